@@ -1,0 +1,12 @@
+# Fails when a file under the core includes a toolkit or platform backend header.
+file(GLOB_RECURSE files ${DIR}/*.h ${DIR}/*.cpp)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^#include[ \t]*[<\"](gtk/|gdk/|glib|gio/|webkit|JavaScriptCore|X11/|windows\\.h|platform/gtk/|platform/win32/|platform/fake/|pulse/|alsa/|libayatana)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "core includes a platform backend:\n${bad}")
+endif()

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs everything a fresh Debian 12 machine needs to build, run and test
+# Morvanith. Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  # core libraries
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev libcurl4-openssl-dev libzstd-dev libasio-dev libcpp-httplib-dev libssl-dev
+  # desktop host
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libxss-dev libx11-dev libxext-dev libpulse-dev libasound2-dev
+  # runtime: fonts for Chinese, codecs for video
+  fonts-noto-cjk gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # headless desktop for the smoke tests, release signing
+  xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
+  # the page
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  echo "[setup] installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The page's packages, when the page exists.
+if [ -f "$here/web/package-lock.json" ]; then
+  if [ ! -d "$here/web/node_modules" ] || [ "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]; then
+    echo "[setup] npm ci in web/"
+    (cd "$here/web" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
