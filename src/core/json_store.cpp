@@ -132,6 +132,11 @@ StoreText read_store_file(const fs::path& target) {
     out.state = StoreState::Missing;
     return out;
   }
+  if (!fs::is_regular_file(st)) {
+    out.state = StoreState::Invalid;
+    out.problem = "not a regular file";
+    return out;
+  }
   std::ifstream in(target, std::ios::binary);
   if (!in) {
     out.state = StoreState::Invalid;
@@ -153,6 +158,7 @@ StoreText read_store_file(const fs::path& target) {
 void keep_invalid_aside(const fs::path& target) {
   std::error_code ec;
   const fs::path aside = invalid_sibling(target);
+  if (!fs::is_regular_file(target, ec)) return;
 #ifndef _WIN32
   // Copy through our own descriptors so the copy is private like the store.
   int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);

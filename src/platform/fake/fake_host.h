@@ -1,7 +1,12 @@
-// An in-memory host for tests: records every event it is asked to send.
+// An in-memory host for tests: windows are names with a visibility, events
+// and posted jobs are recorded, and the main thread is whoever calls
+// run_posted().
 #pragma once
 
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,70 @@ class FakeHost : public Host {
   Status emit(std::string_view event, std::string_view payload_json) override;
   Status emit_to(std::string_view label, std::string_view event, std::string_view payload_json) override;
 
+  Status build_window(const WindowOptions& options, WindowEventHandler on_event) override;
+  bool window_exists(std::string_view label) const override;
+  bool window_visible(std::string_view label) const override;
+  void close_window(std::string_view label) override;
+  void show_without_focus(std::string_view label) override;
+  void show_and_focus(std::string_view label) override;
+  void set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override;
+  void set_window_size(std::string_view label, std::uint32_t width, std::uint32_t height) override;
+  std::vector<Monitor> monitors() override;
+  std::optional<Monitor> primary_monitor() override;
+  std::optional<std::pair<double, double>> cursor_position() override;
+
+  bool post(std::function<void()> job) override;
+  bool post_and_wait(std::function<void()> job) override;
+  bool on_main_thread() const override { return true; }
+
+  void set_command_handler(CommandHandler handler) override { command_handler = std::move(handler); }
+  void register_scheme(const std::string& scheme, SchemeHandler handler) override { schemes[scheme] = std::move(handler); }
+  void set_exit_request_handler(ExitRequestHandler handler) override { exit_handler = std::move(handler); }
+  void request_exit(int code) override;
+  void request_restart() override;
+  std::optional<std::filesystem::path> app_data_dir() const override { return data_dir; }
+
+  // ---- test controls and records ----
   std::vector<EmittedEvent> emitted() const;
   void clear_emitted();
+  // A window that exists without having been built here (visible by default).
+  void add_window(const std::string& label, bool visible = true);
+  void remove_window(const std::string& label);
+  // Destroys a built window the way the user closing it would: its handler
+  // hears Destroyed.
+  void destroy_window(const std::string& label);
+  void send_window_event(const std::string& label, WindowEvent event);
+  // Runs the posted jobs in order, as the main loop would; returns how many ran.
+  int run_posted();
+  std::size_t posted_count() const;
+  // Every window operation, in order ("build reminder-hud", "close main", ...).
+  std::vector<std::string> window_log() const;
+  std::optional<WindowOptions> options_of(const std::string& label) const;
+
+  std::vector<Monitor> fake_monitors;
+  std::optional<std::pair<double, double>> fake_cursor;
+  std::optional<std::filesystem::path> data_dir;
+  bool fail_builds = false;
+  CommandHandler command_handler;
+  std::map<std::string, SchemeHandler> schemes;
+  ExitRequestHandler exit_handler;
+  std::vector<int> exits;  // codes of the exits that went through
+  int restarts = 0;
 
  private:
+  struct FakeWindow {
+    WindowOptions options;
+    WindowEventHandler handler;
+    bool visible = true;
+  };
+  void log(std::string line);
+
   StateManager state_;
   mutable std::mutex mutex_;
   std::vector<EmittedEvent> emitted_;
+  std::map<std::string, FakeWindow, std::less<>> windows_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<std::string> window_log_;
 };
 
 }  // namespace mv::platform

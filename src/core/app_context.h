@@ -1,0 +1,42 @@
+// The application handle: the services every part of the engine reaches
+// through one value (the host, the presence probe, the sound player, the
+// popup-window jobs and the notification-area tooltip). It is cheap to copy;
+// the services it points to live as long as the program.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/presence.h"
+#include "platform/sound.h"
+
+namespace mv {
+
+// The popup windows' jobs on the window worker. Queuing never waits for the
+// job; a job that cannot be queued is dropped.
+class PopupWindowJobs {
+ public:
+  virtual ~PopupWindowJobs() = default;
+
+  virtual void show_break_overlay(const std::string& session_id) = 0;
+  virtual void show_reminder_hud(const std::string& session_id, double height) = 0;
+  virtual void post_dismiss_popup_windows() = 0;
+
+  // Whether "reminder-hud" or else "break-overlay" exists and is visible.
+  // Read from values the window system keeps, never by waiting for the main
+  // thread, since callers may hold the AppState lock.
+  virtual bool popup_window_visible() const = 0;
+};
+
+struct App {
+  platform::Host* host = nullptr;
+  platform::Presence* presence = nullptr;
+  platform::Sound* sound = nullptr;
+  PopupWindowJobs* popups = nullptr;
+  // Hands the tooltip text to the notification-area icon on the main thread
+  // without waiting.
+  std::function<void(const std::string&)> update_tray_tooltip;
+};
+
+}  // namespace mv
