@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/popup.h"
+#include "core/clock.h"
+#include "core/quit.h"
 #include "core/scheduler_state.h"
 #include "platform/fake/fake_host.h"
 #include "platform/fake/fake_popup_windows.h"
@@ -265,6 +267,30 @@ TEST_F(PopupFlow, WindowCloseCompletesWithoutStatistics) {
   st->timers.clear();
   complete_popup_on_window_close(*st, kNow);
   EXPECT_TRUE(st->timers.empty());
+}
+
+TEST_F(PopupFlow, DestroyedWindowCompletesOnlyItsOwnActivePopup) {
+  // An old HUD showed s-old; a newer popup now shows in the overlay.
+  auto hud_slot = window_registry_entry("reminder-hud-flow", "s-old");
+  ActivePopupPayload active = start(make_task("a"), false);
+  auto overlay_slot = window_registry_entry("break-overlay-flow", active.session_id);
+  on_popup_window_event(app, hud_slot, platform::WindowEvent::Destroyed);
+  EXPECT_TRUE(shared->lock()->active_popup) << "the old window's destruction finishes nothing";
+  on_popup_window_event(app, overlay_slot, platform::WindowEvent::FocusLost);
+  EXPECT_TRUE(shared->lock()->active_popup);
+
+  QUIT_REQUESTED = true;
+  on_popup_window_event(app, overlay_slot, platform::WindowEvent::Destroyed);
+  EXPECT_TRUE(shared->lock()->active_popup) << "nothing completes while quitting";
+  QUIT_REQUESTED = false;
+
+  on_popup_window_event(app, overlay_slot, platform::WindowEvent::Destroyed);
+  auto st = shared->lock();
+  EXPECT_FALSE(st->active_popup);
+  ASSERT_TRUE(st->timers["a"].next_fire_ts);
+  EXPECT_GE(*st->timers["a"].next_fire_ts, unix_now() + 20 * 60 - 5) << "re-armed by its interval";
+  EXPECT_FALSE(st->timers["a"].snoozed);
+  EXPECT_TRUE(st->stats_history.empty());
 }
 
 TEST(PopupRegistry, SlotPerLabelHoldsTheLatestSession) {

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/goals.h"
+#include "core/quit.h"
 #include "core/scheduler_state.h"
 #include "core/sound_cues.h"
 #include "core/triggers.h"
@@ -125,6 +126,21 @@ void complete_popup_on_window_close(AppState& state, std::int64_t now) {
     (void)save_tasks(state.data_dir, state.tasks);
   }
   save_scheduler_state_quietly(state, now);
+}
+
+void on_popup_window_event(const App& app, const std::shared_ptr<PopupWindowSlot>& slot,
+                           platform::WindowEvent event) {
+  if (event != platform::WindowEvent::Destroyed) return;
+  // Windows torn down on the way out must not rewrite timers or the task list.
+  if (QUIT_REQUESTED.load()) return;
+  const std::string session_id = slot->get();
+  if (session_id.empty()) return;
+  AppStateHandle handle = try_app_state(*app.host);
+  if (!handle) return;
+  auto state = handle->lock();
+  if (state->active_popup && state->active_popup->session_id == session_id) {
+    complete_popup_on_window_close(*state, unix_now());
+  }
 }
 
 std::shared_ptr<PopupWindowSlot> window_registry_entry(const std::string& label, const std::string& session_id) {

@@ -11,6 +11,7 @@
 #include "core/app_context.h"
 #include "core/app_state.h"
 #include "core/popup_payload.h"
+#include "platform/host.h"
 
 namespace mv {
 
@@ -59,6 +60,13 @@ class PopupWindowSlot {
 // Records the session id as the popup shown under the label and returns the
 // label's slot, which lives for the rest of the process.
 std::shared_ptr<PopupWindowSlot> window_registry_entry(const std::string& label, const std::string& session_id);
+
+// The event hook of one popup window instance: when that window is destroyed
+// while the popup last shown in it is still the active one, the popup ends
+// without statistics. A window replaced by a newer popup, or destroyed while
+// the program quits, changes nothing.
+void on_popup_window_event(const App& app, const std::shared_ptr<PopupWindowSlot>& slot,
+                           platform::WindowEvent event);
 
 // Saves the scheduler state, ignoring failure: the next save tries again.
 void save_scheduler_state_quietly(const AppState& state, std::int64_t now);
