@@ -18,6 +18,8 @@ packages=(
   fonts-noto-cjk gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # headless desktop for the smoke tests, release signing
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
+  # redrawing the icons (scripts/make_icons.py)
+  python3
   # the page
   nodejs
 )

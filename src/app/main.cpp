@@ -1,44 +1,114 @@
-// Terminal entry: loads the stores from the data folder, brings the timers up
-// to date and prints the reminders that come next.
+// Morvanith on a Linux desktop: the single-instance guard, then the host,
+// the set-up step and the main loop.
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "core/clock.h"
-#include "core/snapshot.h"
-#include "core/startup.h"
+#include "app/shell.h"
+#include "core/app_icon.h"
+#include "core/data_dir.h"
+#include "core/media_request.h"
+#include "core/page_files.h"
+#include "core/runtime.h"
+#include "platform/gtk/app_indicator_tray.h"
+#include "platform/gtk/gtk_host.h"
+#include "platform/gtk/media_server.h"
+#include "platform/gtk/pulse_sound.h"
+#include "platform/gtk/session_observer.h"
+#include "platform/gtk/unix_single_instance.h"
+#include "platform/gtk/x11_presence.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace mv;
 
-constexpr const char* kAppId = "io.morvanith.app";
-
-// The XDG data home joined with the program's identifier.
-std::optional<fs::path> data_dir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / kAppId;
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share" / kAppId;
-  return std::nullopt;
+std::optional<platform::PageAsset> page_asset(std::string_view path) {
+  auto file = find_page_file(path);
+  if (!file) return std::nullopt;
+  return platform::PageAsset{std::string(file->mime), std::move(file->bytes)};
 }
 
 }  // namespace
 
-int main() {
-  auto dir = data_dir();
-  if (!dir) {
-    std::fprintf(stderr, "[Morvanith] failed to find a data folder: neither XDG_DATA_HOME nor HOME is set\n");
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  std::error_code ec;
+  platform::StartRequest self{args, fs::current_path(ec)};
+
+  // A second start hands its request to the running instance and ends.
+  std::atomic<platform::Host*> running_host{nullptr};
+  std::atomic<Shell*> running_shell{nullptr};
+  platform::UnixSingleInstance guard;
+  auto role = guard.acquire(self, [&](platform::StartRequest) {
+    platform::Host* host = running_host.load();
+    Shell* shell = running_shell.load();
+    if (host && shell) host->post([shell] { shell->on_second_instance(); });
+  });
+  if (!role) {
+    std::fprintf(stderr, "[Morvanith] failed to check for a running instance: %s\n", role.error().c_str());
     return 1;
   }
-  mv::AppState state = mv::load_initial_state(*dir, mv::unix_now);
-  const std::string& lang = state.settings.language;
-  std::printf("%s\n", dir->c_str());
-  for (const auto& task : state.tasks) {
-    if (!task.enabled) continue;
-    const mv::TaskTimerEntry* entry = mv::find_timer_entry(state.timers, task.id);
-    std::string when = entry && entry->next_fire_ts ? mv::format_local(*entry->next_fire_ts, "%Y-%m-%d %H:%M")
-                                                    : (mv::is_english(lang) ? "pending" : "待定");
-    std::printf("  %s  %s\n", when.c_str(), mv::short_task_title(task, lang).c_str());
+  if (*role == platform::InstanceRole::Secondary) return 0;
+
+  // The presence probe opens its own X connection before GTK does, so its
+  // error handlers are in place first.
+  platform::X11PresenceOptions presence_options;
+  presence_options.start_session_observer = false;  // the set-up step starts it
+  platform::X11Presence presence(presence_options);
+  auto created = platform::GtkHost::create(platform::GtkHostOptions{page_asset});
+  if (!created) {
+    std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", created.error().c_str());
+    return 1;
   }
-  return 0;
+  platform::GtkHost& host = **created;
+
+  // Stored media: pictures through the "mvmedia" scheme; video through the
+  // loopback server, since WebKit's media player cannot read a custom scheme.
+  host.register_scheme("mvmedia", media_scheme_handler(host));
+  auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
+  if (media_server) {
+    (void)host.set_media_base_url((*media_server)->base_url());
+  } else {
+    std::fprintf(stderr, "[Morvanith] failed to start the media server: %s\n", media_server.error().c_str());
+  }
+  platform::PulseSound sound;
+  platform::AppIndicatorTray tray;
+  Runtime runtime(2);
+
+  auto icon = tray_icon_png();
+  ShellPlatform shell_platform;
+  shell_platform.host = &host;
+  shell_platform.tray = &tray;
+  shell_platform.presence = &presence;
+  shell_platform.sound = &sound;
+  shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
+  shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
+  shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {
+    auto dir = choose_data_dir(std::move(app_dir));
+    if (!dir) {
+      std::fprintf(stderr, "[Morvanith] failed to find a private data folder: %s\n", dir.error().c_str());
+      std::exit(1);
+    }
+    return *dir;
+  };
+
+  Shell shell(std::move(shell_platform), runtime);
+  shell.install();
+  Status ready = shell.setup(args);
+  if (!ready) {
+    std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", ready.error().c_str());
+    return 1;
+  }
+  running_shell = &shell;
+  running_host = &host;
+
+  int code = host.run();
+  running_host = nullptr;
+  if (media_server) (*media_server)->stop();
+  runtime.stop();
+  platform::stop_session_observer();
+  return code;
 }

@@ -4,6 +4,7 @@
 // the services it points to live as long as the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,11 +23,27 @@ class PopupWindowJobs {
   virtual void show_break_overlay(const std::string& session_id) = 0;
   virtual void show_reminder_hud(const std::string& session_id, double height) = 0;
   virtual void post_dismiss_popup_windows() = 0;
+  // Re-places an open HUD for a new logical size; nothing when none is open.
+  virtual void resize_hud(double width, double height) = 0;
 
   // Whether "reminder-hud" or else "break-overlay" exists and is visible.
   // Read from values the window system keeps, never by waiting for the main
   // thread, since callers may hold the AppState lock.
   virtual bool popup_window_visible() const = 0;
+};
+
+// What the desktop shell offers the rest of the program.
+class ShellActions {
+ public:
+  virtual ~ShellActions() = default;
+  // Opens the dashboard or brings it to the front (queued; returns at once).
+  virtual void open_main_window() = 0;
+  // Rebuilds the notification-area menu on the main thread, without waiting.
+  virtual void refresh_tray_menu(const std::string& language, bool fullscreen_dnd) = 0;
+  // An automatic update check after the delay (throttled by the updater).
+  virtual void schedule_update_check(std::uint64_t delay_ms) = 0;
+  // The notification area's update check: opens the updater and checks now.
+  virtual void run_update_check_flow() = 0;
 };
 
 struct App {
@@ -37,6 +54,7 @@ struct App {
   // Hands the tooltip text to the notification-area icon on the main thread
   // without waiting.
   std::function<void(const std::string&)> update_tray_tooltip;
+  ShellActions* shell = nullptr;
 };
 
 }  // namespace mv

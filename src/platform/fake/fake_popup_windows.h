@@ -18,6 +18,9 @@ class FakePopupWindows final : public PopupWindowJobs {
     record("hud " + session_id + " " + std::to_string(static_cast<int>(height)));
   }
   void post_dismiss_popup_windows() override { record("dismiss"); }
+  void resize_hud(double width, double height) override {
+    record("resize " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
+  }
   bool popup_window_visible() const override { return visible.load(); }
 
   std::vector<std::string> jobs() const {

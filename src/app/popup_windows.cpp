@@ -1,0 +1,156 @@
+#include "app/popup_windows.h"
+
+#include <cstdio>
+
+#include "core/popup.h"
+#include "core/popup_geometry.h"
+#include "core/presence.h"
+
+namespace mv {
+
+namespace {
+
+platform::WindowOptions popup_options(const char* label, const char* route, const char* title, double width,
+                                      double height, bool shadow) {
+  platform::WindowOptions o;
+  o.label = label;
+  o.route = route;
+  o.title = title;
+  o.width = width;
+  o.height = height;
+  o.decorations = false;
+  o.transparent = true;
+  o.always_on_top = true;
+  o.all_workspaces = true;
+  o.skip_taskbar = true;
+  o.resizable = false;
+  o.focused = false;
+  o.visible = false;
+  o.shadow = shadow;
+  o.popup = true;
+  return o;
+}
+
+bool user_away(const App& app) { return is_user_away(app.presence->read(false)); }
+
+}  // namespace
+
+void HostPopupWindows::show_break_overlay(const std::string& session_id) {
+  worker_.queue([this, session_id] { run_show_break_overlay(session_id); });
+}
+
+void HostPopupWindows::show_reminder_hud(const std::string& session_id, double height) {
+  worker_.queue([this, session_id, height] { run_show_reminder_hud(session_id, height); });
+}
+
+void HostPopupWindows::post_dismiss_popup_windows() {
+  worker_.queue([this] { run_dismiss_popup_windows(); });
+}
+
+void HostPopupWindows::resize_hud(double width, double height) {
+  worker_.queue([this, width, height] { run_resize_hud(width, height); });
+}
+
+bool HostPopupWindows::popup_window_visible() const {
+  return app_.host->window_visible(kHudLabel) || app_.host->window_visible(kOverlayLabel);
+}
+
+void HostPopupWindows::place_hud(double width, double height) {
+  platform::Host& host = *app_.host;
+  auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
+  if (!monitor) return;
+  HudPlacement p = place_hud_bottom_right(*monitor, width, height);
+  host.set_window_size(kHudLabel, p.width, p.height);
+  host.set_window_position(kHudLabel, p.x, p.y);
+}
+
+void HostPopupWindows::run_show_break_overlay(const std::string& session_id) {
+  platform::Host& host = *app_.host;
+  if (user_away(app_)) {
+    defer_active_popup(app_, session_id);
+    return;
+  }
+  if (host.window_exists(kHudLabel)) {
+    host.post_and_wait([&host] {
+      (void)host.emit_to(kHudLabel, "hud-dismissed", "null");
+      host.close_window(kHudLabel);
+    });
+  }
+  auto slot = window_registry_entry(kOverlayLabel, session_id);
+  if (host.window_exists(kOverlayLabel)) {
+    // A reused overlay stays on the monitor where it was built.
+    host.post_and_wait([&host] {
+      host.show_without_focus(kOverlayLabel);
+      (void)host.emit_to(kOverlayLabel, "hud-payload-updated", "null");
+    });
+    return;
+  }
+  Status built = make_error("the main loop has ended");
+  App app = app_;
+  host.post_and_wait([&] {
+    auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
+    platform::Monitor m = monitor.value_or(platform::Monitor{"", 0, 0, 1440, 900, 0, 0, 1440, 900, 1.0});
+    const double scale = m.scale > 0 ? m.scale : 1.0;
+    auto options = popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", m.width / scale,
+                                 m.height / scale, true);
+    built = host.build_window(options, [app, slot](platform::WindowEvent e) { on_popup_window_event(app, slot, e); });
+    if (!built) return;
+    host.set_window_position(kOverlayLabel, m.x, m.y);
+    host.set_window_size(kOverlayLabel, m.width, m.height);
+    host.show_without_focus(kOverlayLabel);
+  });
+  if (!built) {
+    std::fprintf(stderr, "[Morvanith] failed to build break overlay window: %s\n", built.error().c_str());
+    defer_active_popup(app_, session_id);
+  }
+}
+
+void HostPopupWindows::run_show_reminder_hud(const std::string& session_id, double height) {
+  platform::Host& host = *app_.host;
+  if (user_away(app_)) {
+    defer_active_popup(app_, session_id);
+    return;
+  }
+  if (host.window_exists(kOverlayLabel)) host.post([&host] { host.close_window(kOverlayLabel); });
+  auto slot = window_registry_entry(kHudLabel, session_id);
+  if (!host.window_exists(kHudLabel)) {
+    Status built = make_error("the main loop has ended");
+    App app = app_;
+    host.post_and_wait([&] {
+      auto options = popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false);
+      built = host.build_window(options, [app, slot](platform::WindowEvent e) { on_popup_window_event(app, slot, e); });
+    });
+    if (!built) {
+      std::fprintf(stderr, "[Morvanith] failed to build reminder HUD window: %s\n", built.error().c_str());
+      defer_active_popup(app_, session_id);
+      return;
+    }
+  }
+  host.post_and_wait([&] {
+    place_hud(kHudWidth, height);
+    host.show_without_focus(kHudLabel);
+    (void)host.emit_to(kHudLabel, "hud-payload-updated", "null");
+  });
+}
+
+void HostPopupWindows::run_dismiss_popup_windows() {
+  platform::Host& host = *app_.host;
+  host.post_and_wait([&host] {
+    if (host.window_exists(kHudLabel)) {
+      (void)host.emit_to(kHudLabel, "hud-dismissed", "null");
+      host.close_window(kHudLabel);
+    }
+    if (host.window_exists(kOverlayLabel)) host.close_window(kOverlayLabel);
+  });
+}
+
+void HostPopupWindows::run_resize_hud(double width, double height) {
+  platform::Host& host = *app_.host;
+  if (!host.window_exists(kHudLabel)) return;
+  host.post_and_wait([&] {
+    place_hud(width, height);
+    host.show_without_focus(kHudLabel);
+  });
+}
+
+}  // namespace mv

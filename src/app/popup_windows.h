@@ -1,0 +1,43 @@
+// The popup windows' jobs on the window worker: the full-screen break overlay
+// and the reminder HUD in the bottom-right corner (build or reuse, place,
+// show without taking the focus, dismiss, resize), and the hook that ends a
+// popup whose window is destroyed.
+#pragma once
+
+#include <string>
+
+#include "app/window_worker.h"
+#include "core/app_context.h"
+
+namespace mv {
+
+class HostPopupWindows final : public PopupWindowJobs {
+ public:
+  explicit HostPopupWindows(WindowWorker& worker) : worker_(worker) {}
+
+  // The application handle the jobs use (it points back at this object).
+  void bind(const App& app) { app_ = app; }
+
+  void show_break_overlay(const std::string& session_id) override;
+  void show_reminder_hud(const std::string& session_id, double height) override;
+  void post_dismiss_popup_windows() override;
+  void resize_hud(double width, double height) override;
+  bool popup_window_visible() const override;
+
+  // The job bodies, run on the worker thread.
+  void run_show_break_overlay(const std::string& session_id);
+  void run_show_reminder_hud(const std::string& session_id, double height);
+  void run_dismiss_popup_windows();
+  void run_resize_hud(double width, double height);
+
+ private:
+  // Sizes and places the HUD on the monitor under the pointer (main thread).
+  void place_hud(double width, double height);
+
+  WindowWorker& worker_;
+  App app_;
+};
+
+inline constexpr double kHudWidth = 392;
+
+}  // namespace mv

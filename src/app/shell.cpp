@@ -1,0 +1,93 @@
+#include "app/shell.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/dashboard.h"
+#include "app/tray_menu.h"
+#include "core/clock.h"
+#include "core/media_folder.h"
+#include "core/quit.h"
+#include "core/scheduler_tick.h"
+#include "core/startup.h"
+
+namespace mv {
+
+bool allow_exit_request(std::optional<int> code, bool quit_requested) { return code.has_value() || quit_requested; }
+
+Shell::Shell(ShellPlatform platform, Runtime& runtime) : platform_(std::move(platform)), runtime_(runtime) {
+  app_.host = platform_.host;
+  app_.presence = platform_.presence;
+  app_.sound = platform_.sound;
+  app_.popups = &popups_;
+  app_.shell = this;
+  platform::Host* host = platform_.host;
+  platform::Tray* tray = platform_.tray;
+  app_.update_tray_tooltip = [host, tray](const std::string& text) {
+    host->post([tray, text] {
+      if (tray && tray->exists()) tray->set_tooltip(text);
+    });
+  };
+  popups_.bind(app_);
+}
+
+Shell::~Shell() = default;
+
+void Shell::install() {
+  platform_.host->set_exit_request_handler(
+      [](std::optional<int> code) { return allow_exit_request(code, QUIT_REQUESTED.load()); });
+}
+
+Status Shell::setup(const std::vector<std::string>& args) {
+  platform::Host& host = *platform_.host;
+  if (platform_.start_session_observer) platform_.start_session_observer();
+
+  std::filesystem::path data_dir = platform_.choose_data_dir ? platform_.choose_data_dir(host.app_data_dir())
+                                                             : host.app_data_dir().value_or("morvanith");
+  AppState initial = load_initial_state(data_dir, unix_now);
+  const std::string language = initial.settings.language;
+  const bool fullscreen = initial.settings.smart_fullscreen_dnd;
+  auto state = std::make_shared<SharedAppState>(std::move(initial));
+  host.state().manage(state);
+
+  if (platform_.tray) {
+    platform::Tray& tray = *platform_.tray;
+    App app = app_;
+    tray.on_menu_item = [app](const std::string& id) { handle_tray_menu_event(app, id); };
+    tray.on_activate = [this] { open_main_window(); };
+    Status made =
+        tray.create(kTrayId, platform_.tray_icon_png, start_tooltip(language), build_tray_menu(language, fullscreen));
+    if (!made) return made;
+  }
+
+  const bool minimized = std::find(args.begin(), args.end(), "--minimized") != args.end();
+  if (!minimized) {
+    Status built = host.build_window(main_window_options(), main_window_event_handler(this));
+    if (!built) std::fprintf(stderr, "[Morvanith] failed to create initial main window: %s\n", built.error().c_str());
+  }
+
+  schedule_update_check(10000);
+  run_startup_maintenance(state, runtime_);
+  run_scheduler_loop(runtime_, app_, state);
+  return {};
+}
+
+void Shell::on_second_instance() { open_main_window(); }
+
+void Shell::open_main_window() {
+  platform::Host* host = platform_.host;
+  worker_.queue([host, this] { show_dashboard_window(*host, this); });
+}
+
+void Shell::refresh_tray_menu(const std::string& language, bool fullscreen_dnd) {
+  platform::Tray* tray = platform_.tray;
+  platform_.host->post([tray, language, fullscreen_dnd] {
+    if (tray && tray->exists()) (void)tray->set_menu(build_tray_menu(language, fullscreen_dnd));
+  });
+}
+
+// The release check arrives with the updater; until then there is nothing to check.
+void Shell::schedule_update_check(std::uint64_t) {}
+void Shell::run_update_check_flow() {}
+
+}  // namespace mv

@@ -1,0 +1,68 @@
+// The desktop shell: the set-up step that brings the program up on the host,
+// the exit rule, the second-start handler, and the actions the rest of the
+// program asks of the shell (dashboard, tray menu, update checks).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/popup_windows.h"
+#include "app/window_worker.h"
+#include "core/app_context.h"
+#include "core/runtime.h"
+#include "platform/tray.h"
+
+namespace mv {
+
+struct ShellPlatform {
+  platform::Host* host = nullptr;
+  platform::Tray* tray = nullptr;
+  platform::Presence* presence = nullptr;
+  platform::Sound* sound = nullptr;
+  // The notification-area icon's image (PNG).
+  std::vector<std::uint8_t> tray_icon_png;
+  // Starts the session observer (its own thread); may be empty.
+  std::function<void()> start_session_observer;
+  // The data folder for the host's per-user folder (or its absence).
+  std::function<std::filesystem::path(std::optional<std::filesystem::path>)> choose_data_dir;
+};
+
+// The exit rule: a request with a code always ends the program; one without
+// (the last window closed) only once the quit flag is set.
+bool allow_exit_request(std::optional<int> code, bool quit_requested);
+
+class Shell final : public ShellActions {
+ public:
+  Shell(ShellPlatform platform, Runtime& runtime);
+  ~Shell() override;
+
+  // Plugs the exit rule into the host; call before the host runs.
+  void install();
+
+  // The set-up step, on the main thread. An error when the notification-area
+  // icon cannot be built.
+  Status setup(const std::vector<std::string>& args);
+
+  // A second start of the program: open the dashboard or bring it forward.
+  void on_second_instance();
+
+  void open_main_window() override;
+  void refresh_tray_menu(const std::string& language, bool fullscreen_dnd) override;
+  void schedule_update_check(std::uint64_t delay_ms) override;
+  void run_update_check_flow() override;
+
+  const App& app() const { return app_; }
+  WindowWorker& window_worker() { return worker_; }
+
+ private:
+  ShellPlatform platform_;
+  Runtime& runtime_;
+  WindowWorker worker_;
+  HostPopupWindows popups_{worker_};
+  App app_;
+};
+
+}  // namespace mv

@@ -1,0 +1,201 @@
+#include "app/tray_menu.h"
+
+#include <array>
+
+#include "core/clock.h"
+#include "core/events.h"
+#include "core/popup.h"
+#include "core/quit.h"
+#include "core/scheduler_state.h"
+#include "core/stats.h"
+
+namespace mv {
+
+namespace {
+
+struct MenuText {
+  const char* id;
+  const char* zh;
+  const char* en;
+};
+
+// nullptr ids are separators.
+constexpr std::array<MenuText, 19> kMenu = {{
+    {"open_dashboard", "打开澜禾", "Open Morvanith"},
+    {nullptr, "", ""},
+    {"quick_water", "记录饮水 (+200 ml)", "Log Water (+200 ml)"},
+    {"quick_eye", "眼与颌 · 20-20-20 远眺", "Eyes · 20-20-20 Eye Rest"},
+    {"quick_cervical", "颈肩背 · 颈椎复位", "Neck · Cervical Reset"},
+    {"quick_wrist", "手腕指 · 腕指舒缓", "Wrist · Wrist & Tendon Glide"},
+    {"quick_lumbar", "腰与髋 · 腰椎减压", "Lumbar · Lumbar Decompress"},
+    {"quick_calf", "下肢 · 比目鱼肌提踵", "Legs · Soleus Calf Raise"},
+    {"quick_squat", "餐后 · 椅式起坐", "Post-Meal · Chair Sit-to-Stand"},
+    {"quick_kegel", "核心 · 凯格尔训练", "Core · Pelvic Floor Rhythm"},
+    {"quick_breath", "呼吸 · 生理叹息", "Breath · Physiological Sigh"},
+    {nullptr, "", ""},
+    {"toggle_fullscreen_dnd", "全屏时免打扰", "Silence in Fullscreen"},
+    {"dnd_30", "暂停提醒 30 分钟", "Pause for 30 min"},
+    {"dnd_60", "暂停提醒 1 小时", "Pause for 1 hour"},
+    {"dnd_clear", "恢复提醒", "Resume Reminders"},
+    {nullptr, "", ""},
+    {"check_update", "检查更新…", "Check for Updates…"},
+    {"quit_app", "退出澜禾", "Quit Morvanith"},
+}};
+
+struct Preview {
+  const char* item;
+  const char* task_id;
+};
+
+constexpr std::array<Preview, 8> kPreviews = {{
+    {"quick_eye", "builtin-eye-rest"},
+    {"quick_cervical", "builtin-cervical"},
+    {"quick_wrist", "builtin-wrist"},
+    {"quick_lumbar", "builtin-standing"},
+    {"quick_calf", "builtin-calf-raise"},
+    {"quick_squat", "builtin-chair-squat"},
+    {"quick_kegel", "builtin-kegel"},
+    {"quick_breath", "builtin-breathing"},
+}};
+
+void toggle_fullscreen_dnd(const App& app) {
+  AppStateHandle handle = try_app_state(*app.host);
+  if (!handle) return;
+  std::string language;
+  bool fullscreen = false;
+  {
+    auto st = handle->lock();
+    st->settings.smart_fullscreen_dnd = !st->settings.smart_fullscreen_dnd;
+    st->settings.fullscreen_dnd_default_migrated = true;
+    (void)save_settings(st->data_dir, st->settings);
+    language = st->settings.language;
+    fullscreen = st->settings.smart_fullscreen_dnd;
+  }
+  if (app.shell) app.shell->refresh_tray_menu(language, fullscreen);
+  (void)emit_app_event(*app.host, "state-changed");
+}
+
+void quit(const App& app) {
+  if (AppStateHandle handle = try_app_state(*app.host)) {
+    auto st = handle->lock();
+    save_scheduler_state_quietly(*st, unix_now());
+  }
+  QUIT_REQUESTED.exchange(true);
+  app.host->request_exit(0);
+}
+
+}  // namespace
+
+std::vector<platform::TrayMenuItem> build_tray_menu(const std::string& language, bool fullscreen_dnd) {
+  const bool en = is_english(language);
+  std::vector<platform::TrayMenuItem> items;
+  items.reserve(kMenu.size());
+  for (const auto& m : kMenu) {
+    platform::TrayMenuItem item;
+    if (!m.id) {
+      item.kind = platform::TrayMenuItem::Kind::Separator;
+    } else {
+      item.id = m.id;
+      item.text = en ? m.en : m.zh;
+      if (item.id == "toggle_fullscreen_dnd") {
+        item.kind = platform::TrayMenuItem::Kind::Check;
+        item.checked = fullscreen_dnd;
+      }
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::string start_tooltip(const std::string& language) { return is_english(language) ? "Morvanith" : "澜禾 Morvanith"; }
+
+void tray_log_water(const App& app) {
+  AppStateHandle handle = try_app_state(*app.host);
+  if (!handle) return;
+  {
+    auto st = handle->lock();
+    const std::int64_t now = unix_now();
+    StatsChange change;
+    change.water_ml = 200;
+    change.completed = 1;
+    change.ledger_key = "hydration";
+    change.ledger_amount = 200;
+    change.log.kind = ModuleKind::hydration;
+    change.log.title = is_english(st->settings.language) ? "Hydration" : "饮水记录";
+    change.log.water_ml = 200;
+    // A failed save records nothing; the timers and the page stay as they were.
+    if (!update_today_stats(st->data_dir, st->stats_history, now, change)) return;
+    reset_interval_timers_for_ledger(st->timers, now, clone_task_list(st->tasks), "hydration");
+    save_scheduler_state_quietly(*st, now);
+  }
+  (void)emit_app_event(*app.host, "state-changed");
+}
+
+void trigger_builtin_task_now(const App& app, const std::string& task_id) {
+  AppStateHandle handle = try_app_state(*app.host);
+  if (!handle) return;
+  ActivePopupPayload payload;
+  {
+    auto st = handle->lock();
+    const ReminderTask* task = nullptr;
+    for (const auto& t : st->tasks) {
+      if (t.id == task_id) {
+        task = &t;
+        break;
+      }
+    }
+    if (!task) return;
+    const std::int64_t now = unix_now();
+    ReminderTask copy = *task;
+    cancel_and_rearm_popup(*st, now);
+    payload = build_active_popup_payload(*st, std::move(copy), /*preview_only=*/true, now);
+    st->active_popup = payload;
+    st->popup_shown_at = now;
+  }
+  present_popup(app, payload);
+}
+
+void set_dnd_minutes_state(const App& app, bool on, std::uint32_t minutes) {
+  AppStateHandle handle = try_app_state(*app.host);
+  if (!handle) return;
+  {
+    auto st = handle->lock();
+    const std::int64_t now = unix_now();
+    if (on) {
+      st->dnd_until = now + static_cast<std::int64_t>(minutes) * 60;
+    } else {
+      st->dnd_until.reset();
+    }
+    save_scheduler_state_quietly(*st, now);
+  }
+  (void)emit_app_event(*app.host, "state-changed");
+}
+
+void handle_tray_menu_event(const App& app, const std::string& id) {
+  if (id == "open_dashboard") {
+    if (app.shell) app.shell->open_main_window();
+  } else if (id == "quick_water") {
+    tray_log_water(app);
+  } else if (id == "toggle_fullscreen_dnd") {
+    toggle_fullscreen_dnd(app);
+  } else if (id == "dnd_30") {
+    set_dnd_minutes_state(app, true, 30);
+  } else if (id == "dnd_60") {
+    set_dnd_minutes_state(app, true, 60);
+  } else if (id == "dnd_clear") {
+    set_dnd_minutes_state(app, false, 0);
+  } else if (id == "check_update") {
+    if (app.shell) {
+      app.shell->open_main_window();
+      app.shell->run_update_check_flow();
+    }
+  } else if (id == "quit_app") {
+    quit(app);
+  } else {
+    for (const auto& p : kPreviews) {
+      if (id == p.item) trigger_builtin_task_now(app, p.task_id);
+    }
+  }
+}
+
+}  // namespace mv

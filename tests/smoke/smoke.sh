@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The real program on a private X server: the dashboard opens, a reminder
+# that is due pops up as the HUD (kept above, off the taskbar, bottom-right),
+# closing the HUD ends its popup without statistics and re-arms its timer,
+# closing the dashboard leaves the program running, and a second start keeps
+# one process and brings the dashboard back.
+set -euo pipefail
+
+prog=$1
+xclose=$2
+artifacts=$3
+mkdir -p "$artifacts"
+rm -f "$artifacts"/smoke-*.png
+
+work=$(mktemp -d)
+xvfb_pid=""
+bus_pid=""
+app_pid=""
+cleanup() {
+  for pid in $app_pid $bus_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "smoke: FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/smoke-failure.png" 2>/dev/null || true
+  [ -f "$work/app.log" ] && tail -40 "$work/app.log" >&2
+  exit 1
+}
+
+# A display number nobody uses.
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+
+export DISPLAY=":$display"
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+export LANG=C.UTF-8 NO_AT_BRIDGE=1
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
+export DBUS_SESSION_BUS_ADDRESS=${bus_address%% *}
+bus_pid=${bus_address##* }
+bus_pid=${bus_pid// /}
+
+# The stores: English, and the eye-rest reminder missed 30 s ago by a program
+# that stopped a minute ago, so it fires 8 s after start.
+data="$XDG_DATA_HOME/io.morvanith.app"
+mkdir -p "$data"
+now=$(date +%s)
+printf '{"language": "en"}' >"$data/settings.json"
+cat >"$data/scheduler_state.json" <<EOF
+{"saved_at_ts": $((now - 60)), "dnd_until_ts": null,
+ "entries": {"builtin-eye-rest": {"next_fire_ts": $((now - 30)), "snoozed": false, "last_fixed_minute_key": null}}}
+EOF
+
+# Names are regular expressions; the dashboard's title "澜禾 Morvanith" is the
+# one that ends in "Morvanith".
+wait_window() {  # name, seconds -> prints the window id
+  local name=$1 secs=$2 id
+  for _ in $(seq $((secs * 10))); do
+    id=$(xdotool search --onlyvisible --name "${name}" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {  # name, seconds
+  local name=$1 secs=$2
+  for _ in $(seq $((secs * 10))); do
+    xdotool search --onlyvisible --name "${name}" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+instances() { pgrep -f -x "$prog( .*)?" | wc -l; }
+
+start=$(date +%s.%N)
+"$prog" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+main_id=$(wait_window " Morvanith$" 60) || fail "the dashboard did not appear"
+echo "smoke: dashboard window after $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.2f", b - a}') s"
+
+hud_id=$(wait_window "^Morvanith Reminder$" 60) || fail "the reminder HUD did not appear"
+state=$(xprop -id "$hud_id" _NET_WM_STATE)
+echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "HUD not kept above: $state"
+echo "$state" | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "HUD not off the taskbar: $state"
+sleep 1  # let the placement settle before reading the geometry
+geometry=$(xwininfo -id "$hud_id")
+x=$(echo "$geometry" | awk '/Absolute upper-left X/ {print $4}')
+y=$(echo "$geometry" | awk '/Absolute upper-left Y/ {print $4}')
+w=$(echo "$geometry" | awk '/Width:/ {print $2}')
+h=$(echo "$geometry" | awk '/Height:/ {print $2}')
+[ "$w" -eq 392 ] || fail "HUD width $w"
+[ $((x + w)) -eq $((1920 - 18)) ] && [ $((y + h)) -eq $((1080 - 18)) ] || fail "HUD not bottom-right: $x,$y ${w}x$h"
+import -window root "$artifacts/smoke-hud.png" 2>/dev/null || true
+
+# Closing the HUD window ends the popup: no statistics, the timer re-armed.
+closed_at=$(date +%s)
+"$xclose" "$hud_id"
+wait_gone "^Morvanith Reminder$" 20 || fail "the HUD did not close"
+for _ in $(seq 50); do
+  next=$(tr -d ' \n' <"$data/scheduler_state.json" | grep -o '"builtin-eye-rest":{[^}]*' | grep -o '"next_fire_ts":[0-9]*' | cut -d: -f2 || true)
+  [ -n "$next" ] && [ "$next" -ge $((closed_at + 20 * 60 - 5)) ] && break
+  sleep 0.1
+done
+[ -n "$next" ] && [ "$next" -ge $((closed_at + 20 * 60 - 5)) ] || fail "the eye-rest timer was not re-armed: $(cat "$data/scheduler_state.json")"
+[ ! -e "$data/stats.json" ] || fail "closing the HUD recorded statistics"
+
+# Closing the dashboard leaves the program running.
+"$xclose" "$main_id"
+wait_gone " Morvanith$" 20 || fail "the dashboard did not close"
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended with its last window"
+
+# A second start hands over to the first and brings the dashboard back.
+timeout 30 "$prog" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+wait_window " Morvanith$" 30 >/dev/null || fail "the second start did not bring the dashboard back"
+[ "$(instances)" -eq 1 ] || fail "$(instances) instances running"
+import -window root "$artifacts/smoke-dashboard.png" 2>/dev/null || true
+
+echo "smoke: ok"
