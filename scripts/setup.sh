@@ -16,6 +16,8 @@ packages=(
   libxss-dev libx11-dev libxext-dev libpulse-dev libasound2-dev
   # runtime: fonts for Chinese, codecs for video
   fonts-noto-cjk gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # making short test videos (gst-launch-1.0)
+  gstreamer1.0-tools
   # headless desktop for the smoke tests, release signing
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
   # redrawing the icons (scripts/make_icons.py)

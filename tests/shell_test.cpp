@@ -373,3 +373,40 @@ TEST(TrayHandlers, WithoutStateOnlyOpenCheckAndQuitAct) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+class FakeAutostart : public platform::Autostart {
+ public:
+  Status enable() override {
+    if (fail) return make_error("Permission denied (os error 13)");
+    on = true;
+    return {};
+  }
+  Status disable() override {
+    on = false;
+    return {};
+  }
+  Result<bool> is_enabled() const override { return on; }
+  bool on = false;
+  bool fail = false;
+};
+
+TEST(ShellAutostartCommands, SwitchAndQuery) {
+  FakeAutostart autostart;
+  std::vector<std::string> answers;
+  auto respond = [&](Result<std::string> r) { answers.push_back(r ? *r : "error: " + r.error()); };
+  EXPECT_TRUE(handle_autostart_command(autostart, "autostart_enable", respond));
+  EXPECT_TRUE(handle_autostart_command(autostart, "autostart_is_enabled", respond));
+  EXPECT_TRUE(handle_autostart_command(autostart, "autostart_disable", respond));
+  EXPECT_TRUE(handle_autostart_command(autostart, "autostart_is_enabled", respond));
+  autostart.fail = true;
+  EXPECT_TRUE(handle_autostart_command(autostart, "autostart_enable", respond));
+  EXPECT_FALSE(handle_autostart_command(autostart, "get_bootstrap_data", respond));
+  EXPECT_EQ(answers, (std::vector<std::string>{"null", "true", "null", "false",
+                                                "error: Permission denied (os error 13)"}));
+}
+
+}  // namespace
+}  // namespace mv

@@ -13,12 +13,14 @@
 #include "core/page_files.h"
 #include "core/runtime.h"
 #include "platform/gtk/app_indicator_tray.h"
+#include "platform/gtk/exe_replace_installer.h"
 #include "platform/gtk/gtk_host.h"
 #include "platform/gtk/media_server.h"
 #include "platform/gtk/pulse_sound.h"
 #include "platform/gtk/session_observer.h"
 #include "platform/gtk/unix_single_instance.h"
 #include "platform/gtk/x11_presence.h"
+#include "platform/gtk/xdg_autostart.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
   }
   platform::PulseSound sound;
   platform::AppIndicatorTray tray;
-  Runtime runtime(2);
+  // Update checks and installs can hold a worker for a while; the tick must not wait behind them.
+  Runtime runtime(4);
 
   auto icon = tray_icon_png();
   ShellPlatform shell_platform;
@@ -95,8 +98,12 @@ int main(int argc, char** argv) {
     return *dir;
   };
 
+  platform::ExeReplaceInstaller installer(host);
+  platform::XdgAutostart autostart;
+
   Shell shell(std::move(shell_platform), runtime);
   shell.install();
+  shell.install_commands(&installer, &autostart);
   Status ready = shell.setup(args);
   if (!ready) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", ready.error().c_str());

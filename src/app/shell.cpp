@@ -7,6 +7,8 @@
 #include "app/tray_menu.h"
 #include "core/clock.h"
 #include "core/media_folder.h"
+#include "core/commands.h"
+#include "core/updater.h"
 #include "core/quit.h"
 #include "core/scheduler_tick.h"
 #include "core/startup.h"
@@ -86,8 +88,37 @@ void Shell::refresh_tray_menu(const std::string& language, bool fullscreen_dnd) 
   });
 }
 
-// The release check arrives with the updater; until then there is nothing to check.
-void Shell::schedule_update_check(std::uint64_t) {}
-void Shell::run_update_check_flow() {}
+void Shell::schedule_update_check(std::uint64_t delay_ms) { mv::schedule_update_check(app_, runtime_, delay_ms); }
+
+void Shell::run_update_check_flow() { mv::run_update_check_flow(app_, runtime_); }
+
+void Shell::install_commands(platform::Installer* installer, platform::Autostart* autostart) {
+  auto services = std::make_shared<CommandServices>();
+  services->app = app_;
+  services->runtime = &runtime_;
+  services->installer = installer;
+  services->updater = default_updater_env();
+  auto commands = make_command_handler(services);
+  platform_.host->set_command_handler(
+      [commands, autostart](platform::Invocation inv, platform::CommandResponder respond) {
+        if (autostart && handle_autostart_command(*autostart, inv.command, respond)) return;
+        commands(std::move(inv), std::move(respond));
+      });
+}
+
+bool handle_autostart_command(platform::Autostart& autostart, const std::string& command,
+                              const platform::CommandResponder& respond) {
+  if (command == "autostart_enable" || command == "autostart_disable") {
+    Status st = command == "autostart_enable" ? autostart.enable() : autostart.disable();
+    respond(st ? Result<std::string>(std::string("null")) : Result<std::string>(make_error(st.error())));
+    return true;
+  }
+  if (command == "autostart_is_enabled") {
+    Result<bool> on = autostart.is_enabled();
+    respond(on ? Result<std::string>(std::string(*on ? "true" : "false")) : Result<std::string>(make_error(on.error())));
+    return true;
+  }
+  return false;
+}
 
 }  // namespace mv

@@ -13,6 +13,8 @@
 #include "app/window_worker.h"
 #include "core/app_context.h"
 #include "core/runtime.h"
+#include "platform/autostart.h"
+#include "platform/installer.h"
 #include "platform/tray.h"
 
 namespace mv {
@@ -34,6 +36,12 @@ struct ShellPlatform {
 // (the last window closed) only once the quit flag is set.
 bool allow_exit_request(std::optional<int> code, bool quit_requested);
 
+// The start-at-login commands of the page: "autostart_enable",
+// "autostart_disable" (null) and "autostart_is_enabled" (a boolean). False
+// for any other name.
+bool handle_autostart_command(platform::Autostart& autostart, const std::string& command,
+                              const platform::CommandResponder& respond);
+
 class Shell final : public ShellActions {
  public:
   Shell(ShellPlatform platform, Runtime& runtime);
@@ -41,6 +49,9 @@ class Shell final : public ShellActions {
 
   // Plugs the exit rule into the host; call before the host runs.
   void install();
+  // Plugs the page's commands into the host: the program's own, and the
+  // start-at-login switch the settings page flips.
+  void install_commands(platform::Installer* installer, platform::Autostart* autostart);
 
   // The set-up step, on the main thread. An error when the notification-area
   // icon cannot be built.

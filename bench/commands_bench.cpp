@@ -1,0 +1,136 @@
+// The dashboard reads the whole state after every "state-changed": the
+// bootstrap read copies the settings, the task list and the full statistics
+// history under the lock and writes them as one compact JSON text after it.
+// Measured at the caps: 400 full dates and 60 tasks.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/bootstrap.h"
+#include "core/catalogue.h"
+#include "core/clock.h"
+#include "core/triggers.h"
+#include "platform/presence.h"
+
+namespace mv {
+namespace {
+
+class QuietPresence final : public platform::Presence {
+ public:
+  PresenceReadings read(bool) override { return {}; }
+};
+
+// 400 dates ending today, each at the caps: 24 hourly counts, 60 log items,
+// a few ledger keys.
+StatsHistory full_history(std::int64_t now) {
+  StatsHistory history;
+  for (int i = 0; i < 400; ++i) {
+    const std::string key = date_key_at(now - std::int64_t{i} * 86400);
+    DailyStats& day = stats_day_entry(history, key);
+    day.water_ml = 1800;
+    day.completed_total = 60;
+    day.eye_rest_count = 12;
+    day.wrist_count = 8;
+    day.kegel_count = 5;
+    day.active_seconds_trained = 1260;
+    day.hourly_counts.assign(24, 0);
+    for (int h = 8; h < 20; ++h) day.hourly_counts[static_cast<std::size_t>(h)] = 5;
+    for (int n = 0; n < 60; ++n) {
+      char time[8];
+      std::snprintf(time, sizeof time, "%02d:%02d", 8 + n / 5, (n * 11) % 60);
+      const bool water = n % 3 == 0;
+      day.logs.push_back(WorkoutLogItem{time, water ? ModuleKind::hydration : ModuleKind::eye_rest,
+                                        water ? "饮水记录" : "Eye rest 20-20-20",
+                                        water ? std::nullopt : std::optional<std::string>("远眺"),
+                                        water ? 0u : 20u, water ? 200u : 0u});
+    }
+    day.progress_ledger = {
+        {"hydration", {1800, 9, "19:40"}},
+        {"kind:eye_rest", {12, 12, "19:20"}},
+        {"kind:kegel", {5, 5, "17:05"}},
+        {"builtin-wrist#unit:min", {16, 8, "18:30"}},
+    };
+  }
+  return history;
+}
+
+// The fourteen built-ins and 46 custom tasks with goals and a picture each.
+TaskList sixty_tasks() {
+  TaskList tasks = builtin_catalogue();
+  for (int i = 0; tasks.size() < 60; ++i) {
+    ReminderTask t;
+    t.id = "custom-" + std::to_string(10000000 + i);
+    t.kind = ModuleKind::custom;
+    t.title = "自定义训练 " + std::to_string(i);
+    t.subtitle = "A routine of my own with a longer description";
+    t.icon = "sparkle";
+    t.enabled = i % 2 == 0;
+    t.trigger = i % 3 == 0 ? TriggerConfig{FixedTimeTrigger{{"09:30", "14:00"}, {1, 2, 3, 4, 5}}}
+                           : TriggerConfig{IntervalTrigger{30u + static_cast<std::uint32_t>(i), true}};
+    t.sound = "chime";
+    t.daily_goal = QuotaGoal{10, "次", 1, {1, 2, 5}, true, true, std::nullopt};
+    MediaAsset picture;
+    picture.id = "m" + std::to_string(i);
+    picture.mime = "image/png";
+    picture.local_rel_path = "user/0123456789abcdef0123.png";
+    picture.sha256 = std::string(64, 'a');
+    picture.size_bytes = 123456;
+    t.custom_training = CustomTrainingSpec{TrainingMode::guided, {picture}, 3,
+                                           {CustomTrainingPhase{"p1", "Hold", "Breathe out", 10, "hold", "m"}}};
+    tasks.push_back(std::move(t));
+  }
+  return tasks;
+}
+
+struct BootstrapFixture {
+  BootstrapFixture() {
+    const std::int64_t now = unix_now();
+    AppState st;
+    st.settings = default_settings();
+    st.tasks = sixty_tasks();
+    st.stats_history = full_history(now);
+    sync_timers_with_tasks(st.timers, now, st.tasks);
+    shared = std::make_unique<SharedAppState>(std::move(st));
+  }
+  std::unique_ptr<SharedAppState> shared;
+  QuietPresence presence;
+};
+
+// The whole command: presence, the copy under the lock, the JSON text.
+void BM_GetBootstrapDataEncoded(benchmark::State& bench) {
+  BootstrapFixture f;
+  std::size_t bytes = 0;
+  for (auto _ : bench) {
+    std::string text = serialize_bootstrap_data(get_bootstrap_data(f.presence, *f.shared));
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  bench.counters["json_bytes"] = static_cast<double>(bytes);
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_GetBootstrapDataEncoded)->Unit(benchmark::kMillisecond);
+
+// Its two halves: how long the lock is held, and the writing after it.
+void BM_BootstrapCopyUnderLock(benchmark::State& bench) {
+  BootstrapFixture f;
+  for (auto _ : bench) {
+    BootstrapData data = get_bootstrap_data(f.presence, *f.shared);
+    benchmark::DoNotOptimize(&data);
+  }
+}
+BENCHMARK(BM_BootstrapCopyUnderLock)->Unit(benchmark::kMillisecond);
+
+void BM_BootstrapWriteJson(benchmark::State& bench) {
+  BootstrapFixture f;
+  const BootstrapData data = get_bootstrap_data(f.presence, *f.shared);
+  for (auto _ : bench) {
+    std::string text = serialize_bootstrap_data(data);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_BootstrapWriteJson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mv
