@@ -410,3 +410,77 @@ TEST(ShellAutostartCommands, SwitchAndQuery) {
 
 }  // namespace
 }  // namespace mv
+
+#include "core/app_icon.h"
+#include "platform/fake/fake_tray.h"
+
+namespace mv {
+namespace {
+
+struct SetupRig {
+  explicit SetupRig(const fs::path& data) {
+    host.data_dir = data;
+    platform.host = &host;
+    platform.tray = &tray;
+    platform.presence = &presence;
+    platform.sound = &sound;
+    auto png = tray_icon_png();
+    platform.tray_icon_png.assign(png.begin(), png.end());
+    platform.start_session_observer = [this] { observer_started = true; };
+  }
+  platform::FakeHost host;
+  platform::FakeTray tray;
+  platform::FakePresence presence;
+  platform::FakeSound sound;
+  ShellPlatform platform;
+  bool observer_started = false;
+};
+
+TEST(ShellSetup, FirstStartBringsTheProgramUp) {
+  test::ScopedEnv lang("LANG", "en_US.UTF-8");
+  test::TempDir tmp;
+  SetupRig rig(tmp / "data");
+  Runtime runtime(1);
+  Shell shell(rig.platform, runtime);
+  shell.install();
+  Status up = shell.setup({"morvanith"});
+  ASSERT_TRUE(up.ok()) << up.error();
+  EXPECT_TRUE(rig.observer_started);
+  ASSERT_TRUE(try_app_state(rig.host));
+  EXPECT_EQ(try_app_state(rig.host)->lock()->tasks.size(), 14u);
+  EXPECT_TRUE(fs::exists(tmp / "data" / "tasks.json"));
+  EXPECT_TRUE(fs::exists(tmp / "data" / "scheduler_state.json"));
+  EXPECT_EQ(rig.tray.id(), "main-tray");
+  EXPECT_EQ(rig.tray.tooltips().front(), "Morvanith");
+  EXPECT_EQ(rig.tray.menu().size(), 19u);
+  EXPECT_TRUE(rig.host.window_exists("main"));
+  // The exit rule is in place: closing the last window does not end the program.
+  rig.host.request_exit(0);
+  ASSERT_TRUE(rig.host.exit_handler);
+  EXPECT_FALSE(rig.host.exit_handler(std::nullopt));
+  // The tray's items reach the handlers.
+  EXPECT_TRUE(rig.tray.click("dnd_30"));
+  EXPECT_TRUE(try_app_state(rig.host)->lock()->dnd_until.has_value());
+  runtime.stop();
+}
+
+TEST(ShellSetup, MinimizedStartOpensNoWindowAndABrokenTrayFails) {
+  test::TempDir tmp;
+  SetupRig rig(tmp / "data");
+  Runtime runtime(1);
+  Shell shell(rig.platform, runtime);
+  ASSERT_TRUE(shell.setup({"morvanith", "--minimized"}).ok());
+  EXPECT_FALSE(rig.host.window_exists("main"));
+  EXPECT_TRUE(rig.tray.exists());
+  runtime.stop();
+
+  SetupRig broken(tmp / "other");
+  broken.platform.tray_icon_png.clear();
+  Runtime runtime2(1);
+  Shell failing(broken.platform, runtime2);
+  EXPECT_FALSE(failing.setup({"morvanith"}).ok()) << "an icon that cannot be made fails the set-up step";
+  runtime2.stop();
+}
+
+}  // namespace
+}  // namespace mv
