@@ -1,0 +1,434 @@
+// The command interface through the real page bridge: a page served under
+// our own origin in a real web view calls the program's dispatcher through
+// window.__MORVANITH__.invoke, exactly as the dashboard does, and the test
+// then reads what the commands left on disk.
+//
+// The page runs the dashboard's path through a custom task: read the
+// bootstrap data, save a new task, show it now as a preview, read the popup
+// (the HUD window's own page reads it too), complete it, answer it a second
+// time (ignored), then an unknown command and the deletion of a built-in
+// task. Each outcome comes back through "test_report", a command only this
+// test's handler knows; everything else goes to the real handler.
+//
+// The pieces are the ones the program assembles (GtkHost, the dispatcher, the
+// window worker and the real popup windows) minus the scheduler loop and the
+// automatic update check: a tick or a network request racing the preview
+// would make the outcome depend on timing, and neither is what is tested here.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../test_util.h"
+#include "app/popup_windows.h"
+#include "app/window_worker.h"
+#include "core/app_id.h"
+#include "core/clock.h"
+#include "core/commands.h"
+#include "core/data_dir.h"
+#include "core/runtime.h"
+#include "core/startup.h"
+#include "platform/fake/fake_presence.h"
+#include "platform/fake/fake_sound.h"
+#include "platform/gtk/gtk_host.h"
+#include "x_server.h"
+
+namespace mv {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kIndexHtml = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>bridge test</title>
+<script type="module" src="app.js" crossorigin></script>
+</head><body></body></html>)";
+
+// The dashboard's side ("#/bridge") and the HUD's ("#/hud"). Every step is
+// reported, failures included, so that a broken step shows what the page saw
+// instead of a time-out.
+constexpr const char* kAppJs = R"JS(
+const bridge = window.__MORVANITH__;
+const report = (step, outcome) => bridge.invoke('test_report', Object.assign({step}, outcome));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function attempt(step, call) {
+  const t0 = performance.now();
+  let outcome;
+  try {
+    outcome = {ok: await call()};
+  } catch (e) {
+    outcome = {err: e, type: typeof e};
+  }
+  outcome.ms = performance.now() - t0;
+  await report(step, outcome);
+  return outcome;
+}
+
+async function dashboard() {
+  const changes = [];
+  await bridge.listen('state-changed', (e) => changes.push(e.payload === undefined ? 'undefined' : e.payload));
+
+  await attempt('get_bootstrap_data', () => bridge.invoke('get_bootstrap_data'));
+  const task = {
+    id: '', builtin: false, kind: 'custom', title: 'Wrist circles ✓ 手腕', subtitle: 'ten each way',
+    icon: 'sparkle', enabled: true, trigger: {type: 'interval', every_minutes: 45, reset_on_idle: true},
+    popup_intensity: 'hud', sound: 'mute',
+  };
+  const saved = await attempt('save_task', () => bridge.invoke('save_task', {task}));
+  const list = Array.isArray(saved.ok) ? saved.ok : [];
+  const taskId = list.length ? list[list.length - 1].id : '';
+  await attempt('trigger_task_now', () => bridge.invoke('trigger_task_now', {taskId}));
+  const popup = await attempt('get_active_popup', () => bridge.invoke('get_active_popup'));
+  await attempt('hud_shown', () => bridge.invoke('test_wait_hud'));
+  const sessionId = popup.ok ? popup.ok.session_id : '';
+  const answer = {sessionId, taskId, action: 'complete'};
+  await attempt('complete_popup_action', () => bridge.invoke('complete_popup_action', answer));
+  await attempt('complete_again', () => bridge.invoke('complete_popup_action', answer));
+  await attempt('get_active_popup_after', () => bridge.invoke('get_active_popup'));
+  await attempt('unknown_command', () => bridge.invoke('nope', {taskId}));
+  await attempt('delete_builtin', () => bridge.invoke('delete_task', {taskId: 'builtin-eye-rest'}));
+
+  // Events travel apart from the answers: wait for the three expected, then
+  // a little longer so that a surplus one would be seen too.
+  const until = performance.now() + 5000;
+  while (changes.length < 3 && performance.now() < until) await sleep(20);
+  await sleep(300);
+  await report('state_changed', {ok: changes});
+  await report('done', {ok: true});
+}
+
+if (location.hash === '#/bridge') {
+  dashboard().catch((e) => report('done', {err: String(e)}));
+} else if (location.hash === '#/hud') {
+  attempt('hud_popup', () => bridge.invoke('get_active_popup'));
+}
+)JS";
+
+// ---- driving the loop ----
+
+void pump_once() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto end = Clock::now() + timeout;
+  while (true) {
+    pump_once();
+    if (done()) return true;
+    if (Clock::now() > end) return false;
+    g_usleep(1000);
+  }
+}
+
+// The shell's actions, counted: the commands under test ask for none of them
+// except through the popup path, which the real popup windows carry out.
+class CountingShell final : public ShellActions {
+ public:
+  void open_main_window() override { ++opened; }
+  void refresh_tray_menu(const std::string&, bool) override { ++menus; }
+  void schedule_update_check(std::uint64_t) override { ++checks; }
+  void run_update_check_flow() override { ++checks; }
+  int opened = 0, menus = 0, checks = 0;
+};
+
+// What the pages reported; the host calls command handlers on the main
+// thread, which is also the thread that reads these.
+struct Reports {
+  struct Entry {
+    std::string window;
+    json outcome;
+  };
+  std::map<std::string, Entry> steps;
+  std::vector<std::string> order;
+  std::optional<platform::CommandResponder> hud_waiter;
+  Clock::time_point hud_wait_started;
+
+  bool has(const std::string& step) const { return steps.count(step) > 0; }
+  const json& outcome(const std::string& step) const {
+    static const json missing = json{{"missing", step}};
+    auto it = steps.find(step);
+    return it == steps.end() ? missing : it->second.outcome;
+  }
+  // The outcome without its timing, for comparisons.
+  json result(const std::string& step) const {
+    json o = outcome(step);
+    if (o.is_object()) o.erase("ms");
+    return o;
+  }
+};
+
+std::string dump(const json& j) { return j.dump(); }
+
+class CommandsBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::XServer::available()) GTEST_SKIP() << "no Xvfb at " << test::kXvfb;
+  }
+};
+
+TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
+  const auto test_start = Clock::now();
+  test::TempDir xdg;
+  test::XServer x;
+  std::string display = x.start(1280, 800);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  test::ScopedEnv display_env("DISPLAY", display);
+  test::ScopedEnv wayland_env("WAYLAND_DISPLAY", std::nullopt);
+  // No accessibility bus on a test machine: don't let GTK go looking for one.
+  test::ScopedEnv at_bridge_env("NO_AT_BRIDGE", "1");
+  // The data folder is found the program's way: under $XDG_DATA_HOME.
+  test::ScopedEnv data_home_env("XDG_DATA_HOME", xdg.path().string());
+
+  platform::GtkHostOptions options;
+  options.pages = [](std::string_view path) -> std::optional<platform::PageAsset> {
+    if (path == "/index.html") return platform::PageAsset{"text/html; charset=utf-8", kIndexHtml};
+    if (path == "/app.js") return platform::PageAsset{"text/javascript", kAppJs};
+    return std::nullopt;
+  };
+  auto created = platform::GtkHost::create(std::move(options));
+  ASSERT_TRUE(created) << created.error();
+  std::unique_ptr<platform::GtkHost> host = std::move(created.value());
+
+  auto chosen = choose_data_dir(host->app_data_dir());
+  ASSERT_TRUE(chosen) << chosen.error();
+  const fs::path data_dir = *chosen;
+  ASSERT_EQ(data_dir, xdg.path() / kAppIdentifier);
+  host->state().manage(std::make_shared<SharedAppState>(load_initial_state(data_dir, unix_now)));
+
+  platform::FakePresence presence;
+  platform::FakeSound sound;
+  CountingShell shell;
+  WindowWorker worker;
+  HostPopupWindows popups(worker);
+  Runtime runtime(1);
+
+  App app;
+  app.host = host.get();
+  app.presence = &presence;
+  app.sound = &sound;
+  app.popups = &popups;
+  app.shell = &shell;
+  app.update_tray_tooltip = [](const std::string&) {};
+  popups.bind(app);
+
+  auto services = std::make_shared<CommandServices>();
+  services->app = app;
+  services->runtime = &runtime;
+  platform::CommandHandler commands = make_command_handler(services);
+
+  Reports reports;
+  std::map<std::string, std::vector<std::string>> forwarded;  // by window
+  host->set_command_handler([&](platform::Invocation inv, platform::CommandResponder respond) {
+    if (inv.command == "test_report") {
+      json body = json::parse(inv.args_json, nullptr, false);
+      std::string step = body.is_object() ? body.value("step", "") : "";
+      if (body.is_object()) body.erase("step");
+      reports.steps[step] = Reports::Entry{inv.window_label, body};
+      reports.order.push_back(step);
+      respond(std::string("null"));
+      return;
+    }
+    if (inv.command == "test_wait_hud") {
+      if (reports.has("hud_popup")) {
+        respond(std::string("true"));
+      } else {
+        reports.hud_waiter = std::move(respond);
+        reports.hud_wait_started = Clock::now();
+      }
+      return;
+    }
+    forwarded[inv.window_label].push_back(inv.command);
+    commands(std::move(inv), std::move(respond));
+  });
+
+  // However the test ends, the window jobs finish first (they wait for this
+  // thread, so the worker could not be joined once nobody runs the loop),
+  // then the host goes, and its web processes before their display does.
+  struct WindDown {
+    std::unique_ptr<platform::GtkHost>& host;
+    WindowWorker& worker;
+    Runtime& runtime;
+    ~WindDown() {
+      for (const char* label : {"main", "reminder-hud", "break-overlay"}) host->close_window(label);
+      auto drained = std::async(std::launch::async, [this] { worker.drain(); });
+      pump_until([&] { return drained.wait_for(0s) == std::future_status::ready; }, 10s);
+      runtime.stop();
+      host.reset();
+      pump_until([] { return false; }, 300ms);
+    }
+  } wind_down{host, worker, runtime};
+
+  platform::WindowOptions main_window;
+  main_window.label = "main";
+  main_window.route = "index.html#/bridge";
+  main_window.title = "Morvanith";
+  main_window.width = 640;
+  main_window.height = 480;
+  const auto page_start = Clock::now();
+  ASSERT_TRUE(host->build_window(main_window, {}));
+
+  const bool finished = pump_until(
+      [&] {
+        if (reports.hud_waiter) {
+          if (reports.has("hud_popup")) {
+            (*reports.hud_waiter)(std::string("true"));
+            reports.hud_waiter.reset();
+          } else if (Clock::now() - reports.hud_wait_started > 8s) {
+            (*reports.hud_waiter)(make_error("the HUD's page never read the popup"));
+            reports.hud_waiter.reset();
+          }
+        }
+        return reports.has("done");
+      },
+      25s);
+  const auto page_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - page_start).count();
+  std::string order;
+  for (const auto& s : reports.order) order += s + " ";
+  ASSERT_TRUE(finished) << "the page did not finish; steps reported: " << order;
+  std::printf("[ measured ] page built to last report: %lld ms\n", static_cast<long long>(page_ms));
+  for (const auto& s : reports.order) {
+    const json& o = reports.outcome(s);
+    if (o.contains("ms")) std::printf("[ measured ]   %-24s %7.1f ms\n", s.c_str(), o["ms"].get<double>());
+  }
+
+  EXPECT_EQ(reports.result("done"), json::parse(R"({"ok": true})"));
+  for (const auto& [step, entry] : reports.steps) {
+    EXPECT_EQ(entry.window, step == "hud_popup" ? "reminder-hud" : "main") << step;
+  }
+
+  // The bootstrap data of a fresh data folder.
+  json boot = reports.outcome("get_bootstrap_data");
+  ASSERT_TRUE(boot.contains("ok")) << dump(boot);
+  EXPECT_EQ(boot["ok"]["app_version"], "0.1.18");
+  ASSERT_TRUE(boot["ok"]["tasks"].is_array()) << dump(boot);
+  EXPECT_EQ(boot["ok"]["tasks"].size(), 14u);
+  const std::string language = boot["ok"]["settings"].value("language", "");
+  EXPECT_EQ(language, "zh-CN") << "LANG is C.UTF-8, so the stored language is the default one";
+  EXPECT_EQ(boot["ok"]["today_stats"].value("completed_total", -1), 0);
+
+  // The new task: an id of the program's own, the title intact.
+  json saved = reports.outcome("save_task");
+  ASSERT_TRUE(saved.contains("ok") && saved["ok"].is_array()) << dump(saved);
+  ASSERT_EQ(saved["ok"].size(), 15u) << dump(saved);
+  const json custom = saved["ok"].back();
+  const std::string task_id = custom.value("id", "");
+  EXPECT_TRUE(std::regex_match(task_id, std::regex("^custom-[0-9a-f]{8}$"))) << task_id;
+  const std::string title = "Wrist circles ✓ 手腕";
+  EXPECT_EQ(custom.value("title", ""), title);
+  EXPECT_EQ(custom.value("builtin", true), false);
+
+  EXPECT_EQ(reports.result("trigger_task_now"), json::parse(R"({"ok": null})"));
+
+  // The preview, as the dashboard and the HUD's own page read it.
+  json popup = reports.outcome("get_active_popup");
+  ASSERT_TRUE(popup.contains("ok") && popup["ok"].is_object()) << dump(popup);
+  EXPECT_EQ(popup["ok"].value("preview_only", false), true);
+  EXPECT_EQ(popup["ok"]["task"].value("id", ""), task_id);
+  EXPECT_EQ(popup["ok"]["task"].value("title", ""), title);
+  const std::string session_id = popup["ok"].value("session_id", "");
+  EXPECT_FALSE(session_id.empty());
+  EXPECT_EQ(reports.result("hud_shown"), json::parse(R"({"ok": true})"))
+      << "the trigger builds the HUD window, whose page loads and reads the popup";
+  EXPECT_EQ(reports.result("hud_popup"), reports.result("get_active_popup"));
+
+  EXPECT_EQ(reports.result("complete_popup_action"), json::parse(R"({"ok": null})"));
+  EXPECT_EQ(reports.result("complete_again"), json::parse(R"({"ok": null})"))
+      << "a second answer to the same popup is harmless";
+  EXPECT_EQ(reports.result("get_active_popup_after"), json::parse(R"({"ok": null})"));
+
+  EXPECT_EQ(reports.result("unknown_command"), json::parse(R"({"err": "Command nope not found", "type": "string"})"));
+  const std::string builtin_text = language == "en" ? "Built-in modules cannot be deleted." : "内置模块不可删除。";
+  EXPECT_EQ(reports.result("delete_builtin"), (json{{"err", builtin_text}, {"type", "string"}}));
+
+  // save_task, trigger_task_now and the first completion change data; the
+  // ignored answer, the refused deletion and the reads do not.
+  EXPECT_EQ(reports.result("state_changed"), json::parse(R"({"ok": [null, null, null]})"));
+  EXPECT_EQ(forwarded["main"], (std::vector<std::string>{"get_bootstrap_data", "save_task", "trigger_task_now",
+                                                         "get_active_popup", "complete_popup_action",
+                                                         "complete_popup_action", "get_active_popup", "nope",
+                                                         "delete_task"}));
+  EXPECT_EQ(forwarded["reminder-hud"], (std::vector<std::string>{"get_active_popup"}));
+  EXPECT_EQ(forwarded.size(), 2u);
+
+  // The completion dismissed the popup windows. The wait stays well under
+  // ten seconds: that long after the page's last message WebKit lets go of
+  // its shared script context, which the sanitizers of the test build report
+  // from inside JavaScriptCore, and that would hide this test's own message.
+  EXPECT_TRUE(pump_until([&] { return !host->window_exists("reminder-hud"); }, 5s))
+      << "the HUD window is still open after the completion";
+  EXPECT_EQ(shell.opened, 0);
+
+  // On disk: the task list holds the custom task, the built-in one survived.
+  const std::string day_before = today_key();
+  json tasks = json::parse(test::read_file(data_dir / "tasks.json"), nullptr, false);
+  ASSERT_TRUE(tasks.is_array()) << test::read_file(data_dir / "tasks.json");
+  EXPECT_EQ(tasks.size(), 15u);
+  const json* stored = nullptr;
+  bool eye_rest = false;
+  for (const json& t : tasks) {
+    if (t.value("id", "") == task_id) stored = &t;
+    eye_rest = eye_rest || t.value("id", "") == "builtin-eye-rest";
+  }
+  ASSERT_NE(stored, nullptr) << "tasks.json lacks " << task_id;
+  EXPECT_EQ(*stored, custom) << "what is stored is what the command answered";
+  EXPECT_EQ(stored->value("kind", ""), "custom");
+  EXPECT_TRUE(eye_rest);
+
+  // On disk: today's statistics count the one completion.
+  json stats = json::parse(test::read_file(data_dir / "stats.json"), nullptr, false);
+  ASSERT_TRUE(stats.is_object()) << test::read_file(data_dir / "stats.json");
+  ASSERT_EQ(stats.size(), 1u) << dump(stats);
+  const std::string day = stats.begin().key();
+  const std::string day_after = today_key();
+  EXPECT_TRUE(day == day_before || day == day_after) << day << " is not today (" << day_after << ")";
+  json today = stats.begin().value();
+  EXPECT_EQ(today.value("date", ""), day);
+  EXPECT_EQ(today.value("completed_total", -1), 1);
+  EXPECT_EQ(today.value("custom_count", -1), 1);
+  EXPECT_EQ(today.value("water_ml", -1), 0);
+  EXPECT_EQ(today.value("active_seconds_trained", -1), 0);
+  int hourly = 0;
+  for (const json& h : today["hourly_counts"]) hourly += h.get<int>();
+  EXPECT_EQ(hourly, 1);
+  ASSERT_EQ(today["logs"].size(), 1u) << dump(today);
+  json log = today["logs"][0];
+  EXPECT_EQ(log.value("title", ""), title);
+  EXPECT_EQ(log.value("kind", ""), "custom");
+  EXPECT_TRUE(log["mode_name"].is_null()) << dump(log);
+  EXPECT_EQ(log.value("duration_secs", -1), 0);
+  EXPECT_EQ(log.value("water_ml", -1), 0);
+  EXPECT_TRUE(std::regex_match(log.value("time", ""), std::regex("^[0-2][0-9]:[0-5][0-9]$"))) << dump(log);
+  ASSERT_TRUE(today["progress_ledger"].contains(task_id)) << "a custom task without a goal counts under its id: "
+                                                          << dump(today["progress_ledger"]);
+  EXPECT_EQ(today["progress_ledger"][task_id].value("value", -1), 1);
+  EXPECT_EQ(today["progress_ledger"][task_id].value("checkins", -1), 1);
+
+  const auto total_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - test_start).count();
+  std::printf("[ measured ] whole test: %lld ms\n", static_cast<long long>(total_ms));
+}
+
+}  // namespace
+}  // namespace mv
+
+int main(int argc, char** argv) {
+  // The stored language follows LANG on a fresh data folder; pin it.
+  ::setenv("LANG", "C.UTF-8", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
