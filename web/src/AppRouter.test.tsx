@@ -1,8 +1,10 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppRouter } from './AppRouter';
-import { installFakeBridge } from './testBridge';
+import { BROWSER_MODE_ERROR } from './ipc/invoke';
+import { installFakeBridge } from './ipc/testBridge';
+import { makeBootstrap, makeSnapshot } from './ipc/testFixtures';
 
 function renderApp() {
   return render(
@@ -20,13 +22,19 @@ afterEach(() => {
 
 describe('AppRouter', () => {
   it.each([
-    ['#/dashboard', 'dashboard'],
     ['#/hud', 'hud'],
     ['#/overlay', 'overlay'],
   ])('renders %s as %s', (hash, name) => {
     window.location.hash = hash;
     renderApp();
     expect(screen.getByTestId('route').textContent).toBe(name);
+  });
+
+  it('renders #/dashboard as the dashboard shell', () => {
+    window.location.hash = '#/dashboard';
+    renderApp();
+    expect(screen.getByTestId('dashboard-shell')).toBeTruthy();
+    expect(screen.queryByTestId('route')).toBeNull();
   });
 
   it('follows changes of the fragment', async () => {
@@ -38,29 +46,43 @@ describe('AppRouter', () => {
       ['#/dashboard', 'dashboard'],
     ] as const) {
       window.location.hash = hash;
-      await waitFor(() => expect(screen.getByTestId('route').textContent).toBe(name));
+      await waitFor(() =>
+        expect(
+          name === 'dashboard'
+            ? screen.getByTestId('dashboard-shell').dataset.testid
+            : screen.getByTestId('route').textContent,
+        ).toBe(name === 'dashboard' ? 'dashboard-shell' : name),
+      );
     }
   });
 
-  it('renders the dashboard in browser mode', () => {
+  it('renders the dashboard in browser mode, where it stays loading', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     renderApp();
-    expect(screen.getByTestId('route').textContent).toBe('dashboard');
-    expect(screen.getByTestId('tick').textContent).toBe('—');
+    expect(screen.getByTestId('dashboard-shell').dataset.state).toBe('loading');
+    await waitFor(() => expect(errors).toHaveBeenCalledWith('Failed to load bootstrap data:', BROWSER_MODE_ERROR));
+    expect(screen.getByTestId('dashboard-shell').dataset.state).toBe('loading');
+    errors.mockRestore();
   });
 });
 
 describe('dashboard ticks', () => {
   it('shows each scheduler tick through one subscription and drops it on unmount', async () => {
     const fake = installFakeBridge();
+    fake.onInvoke((cmd) => {
+      if (cmd === 'get_bootstrap_data') return makeBootstrap();
+      throw `unexpected ${cmd}`;
+    });
     const view = renderApp();
+    await waitFor(() => expect(screen.getByTestId('next-reminder')).toBeTruthy());
     // StrictMode mounts effects twice; only one listener may survive.
     await waitFor(() => expect(fake.listenerCount('scheduler-tick')).toBe(1));
 
-    act(() => fake.emit('scheduler-tick', { nearest_task_title: 'Eye rest', nearest_seconds: 42 }));
-    expect(screen.getByTestId('tick').textContent).toBe('#1 · Eye rest · 42 s');
+    act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_task_title: 'Eye rest', nearest_seconds: 42 })));
+    expect(screen.getByTestId('next-reminder').textContent).toContain('Eye rest · 42 s');
 
-    act(() => fake.emit('scheduler-tick', { nearest_task_title: null, nearest_seconds: null }));
-    expect(screen.getByTestId('tick').textContent).toBe('#2 · — · —');
+    act(() => fake.emit('scheduler-tick', makeSnapshot()));
+    expect(screen.getByTestId('next-reminder').textContent).toBe('暂无启用的提醒');
 
     view.unmount();
     expect(fake.listenerCount('scheduler-tick')).toBe(0);

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { BreakOverlay } from './BreakOverlay';
-import { DashboardShell } from './DashboardShell';
+import { DashboardShell } from './shell/DashboardShell';
 import { ReminderHud } from './ReminderHud';
 import { routeOfHash } from './routes';
 

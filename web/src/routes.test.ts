@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { type Route, routeOfHash } from './routes';
+import { isDashboardRoute, type Route, routeOfHash } from './routes';
 
 describe('routeOfHash', () => {
   const cases: [string, Route][] = [
@@ -21,5 +21,23 @@ describe('routeOfHash', () => {
   ];
   it.each(cases)('%j selects %s', (hash, route) => {
     expect(routeOfHash(hash)).toBe(route);
+  });
+});
+
+describe('isDashboardRoute', () => {
+  it.each([
+    ['', true],
+    ['#', true],
+    ['#/', true],
+    ['#/dashboard', true],
+    ['#/anything', true],
+    ['#//hud', true],
+    ['#/hud', false],
+    ['#hud', false],
+    ['#/hud?x', false],
+    ['#/overlay', false],
+    ['#overlay', false],
+  ])('%j is the dashboard: %s', (hash, expected) => {
+    expect(isDashboardRoute(hash)).toBe(expected);
   });
 });

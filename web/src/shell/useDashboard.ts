@@ -1,0 +1,109 @@
+// The dashboard's whole state: the one BootstrapData it holds (replaced whole
+// by every load), the tab and focus requests, and the native events that
+// keep both current. The page stores nothing of its own; after any change it
+// reads everything again.
+
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { normaliseLocale, type Locale } from '../i18n';
+import { subscribe } from '../ipc/bridge';
+import { IpcClient } from '../ipc/IpcClient';
+import { isModuleKind, type BootstrapData, type ModuleKind, type SchedulerSnapshot } from '../ipc/records';
+import { loadBootstrap } from './loadBootstrap';
+import { INITIAL_SHELL_NAV, shellNavReducer, type ShellNav, type TabId } from './shellNav';
+
+export interface Dashboard {
+  data: BootstrapData | null;
+  locale: Locale;
+  nav: ShellNav;
+  /** Reads the data again (every tab's refresh function). */
+  reload: () => Promise<void>;
+  selectTab: (tab: TabId) => void;
+  openKind: (kind: ModuleKind) => void;
+  openEditor: (taskId: string) => void;
+  focusKindHandled: () => void;
+  focusEditHandled: () => void;
+  switchLanguage: (locale: Locale) => Promise<void>;
+}
+
+export function useDashboard(): Dashboard {
+  const [data, setData] = useState<BootstrapData | null>(null);
+  const [nav, dispatch] = useReducer(shellNavReducer, INITIAL_SHELL_NAV);
+  const mounted = useRef(false);
+  // Loads may overlap (a burst of "state-changed"); an answer to an older
+  // load must not replace data that a newer load already brought.
+  const loadsStarted = useRef(0);
+  const newestApplied = useRef(0);
+  const dataRef = useRef<BootstrapData | null>(null);
+  dataRef.current = data;
+  const switching = useRef(false);
+
+  const reload = useCallback(async () => {
+    const load = ++loadsStarted.current;
+    const next = await loadBootstrap(() => !mounted.current);
+    if (!next || !mounted.current) return;
+    if (load > newestApplied.current) {
+      newestApplied.current = load;
+      setData(next);
+    }
+    // The pending kind is handed out by exactly one read; act on it even
+    // when that read's data arrived too late to be shown.
+    if (next.initial_workout_kind) dispatch({ type: 'openKind', kind: next.initial_workout_kind });
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    void reload();
+    const stops = [
+      subscribe<SchedulerSnapshot>('scheduler-tick', (scheduler) =>
+        setData((held) => (held ? { ...held, scheduler } : held)),
+      ),
+      subscribe('state-changed', () => void reload()),
+      subscribe('navigate-to-updater', () => {
+        dispatch({ type: 'selectTab', tab: 'settings' });
+        void reload();
+      }),
+      subscribe<unknown>('navigate-to-workout', (kind) => {
+        if (isModuleKind(kind)) dispatch({ type: 'openKind', kind });
+      }),
+    ];
+    return () => {
+      mounted.current = false;
+      for (const stop of stops) stop();
+    };
+  }, [reload]);
+
+  const switchLanguage = useCallback(
+    async (locale: Locale) => {
+      const held = dataRef.current;
+      if (!held || switching.current) return;
+      if (normaliseLocale(held.settings.language) === locale) return;
+      // One switch at a time: until the reload shows the new language, a
+      // second click would send the same change again.
+      switching.current = true;
+      try {
+        await IpcClient.updateSettings({ ...held.settings, language: locale });
+      } catch (err) {
+        console.error('Failed to switch language:', err);
+      }
+      try {
+        await reload();
+      } finally {
+        switching.current = false;
+      }
+    },
+    [reload],
+  );
+
+  return {
+    data,
+    locale: normaliseLocale(data?.settings.language),
+    nav,
+    reload,
+    selectTab: useCallback((tab: TabId) => dispatch({ type: 'selectTab', tab }), []),
+    openKind: useCallback((kind: ModuleKind) => dispatch({ type: 'openKind', kind }), []),
+    openEditor: useCallback((taskId: string) => dispatch({ type: 'openEditor', taskId }), []),
+    focusKindHandled: useCallback(() => dispatch({ type: 'focusKindHandled' }), []),
+    focusEditHandled: useCallback(() => dispatch({ type: 'focusEditHandled' }), []),
+    switchLanguage,
+  };
+}
