@@ -3,11 +3,14 @@
 // how long a water log holds the state lock.
 #include <benchmark/benchmark.h>
 
+#include "full_history.h"
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "core/clock.h"
 #include "core/json_read.h"
 #include "core/stats.h"
 
@@ -15,40 +18,6 @@ namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// 400 dates, each at the caps: 24 hourly counts, 60 log items, a few ledger keys.
-StatsHistory full_history() {
-  StatsHistory history;
-  for (int i = 0; i < 400; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%04d-%02d-%02d", 2025 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
-    DailyStats& day = stats_day_entry(history, key);
-    day.water_ml = 1800;
-    day.completed_total = 60;
-    day.eye_rest_count = 12;
-    day.wrist_count = 8;
-    day.kegel_count = 5;
-    day.active_seconds_trained = 1260;
-    day.hourly_counts.assign(24, 0);
-    for (int h = 8; h < 20; ++h) day.hourly_counts[static_cast<std::size_t>(h)] = 5;
-    for (int n = 0; n < 60; ++n) {
-      char time[8];
-      std::snprintf(time, sizeof time, "%02d:%02d", 8 + n / 5, (n * 11) % 60);
-      const bool water = n % 3 == 0;
-      day.logs.push_back(WorkoutLogItem{time, water ? ModuleKind::hydration : ModuleKind::eye_rest,
-                                        water ? "饮水记录" : "Eye rest 20-20-20",
-                                        water ? std::nullopt : std::optional<std::string>("远眺"),
-                                        water ? 0u : 20u, water ? 200u : 0u});
-    }
-    day.progress_ledger = {
-        {"hydration", {1800, 9, "19:40"}},
-        {"kind:eye_rest", {12, 12, "19:20"}},
-        {"kind:kegel", {5, 5, "17:05"}},
-        {"builtin-wrist#unit:min", {16, 8, "18:30"}},
-    };
-  }
-  return history;
-}
 
 class BenchDir {
  public:
@@ -67,7 +36,7 @@ class BenchDir {
 
 void BM_StatsSerialiseAndWrite(benchmark::State& state) {
   BenchDir dir;
-  const StatsHistory history = full_history();
+  const StatsHistory history = bench::full_history(unix_now());
   for (auto _ : state) {
     Status st = save_stats(dir.path(), history);
     if (!st) state.SkipWithError(st.error().c_str());
@@ -79,7 +48,7 @@ BENCHMARK(BM_StatsSerialiseAndWrite)->Unit(benchmark::kMillisecond);
 
 void BM_StatsReadAndParse(benchmark::State& state) {
   BenchDir dir;
-  if (!save_stats(dir.path(), full_history())) state.SkipWithError("save failed");
+  if (!save_stats(dir.path(), bench::full_history(unix_now()))) state.SkipWithError("save failed");
   for (auto _ : state) {
     StatsHistory h = load_stats(dir.path());
     if (h.size() != 400) state.SkipWithError("history did not load");
@@ -92,13 +61,13 @@ BENCHMARK(BM_StatsReadAndParse)->Unit(benchmark::kMillisecond);
 
 // The two halves of the above without the file system, to tell where time goes.
 void BM_StatsSerialiseOnly(benchmark::State& state) {
-  const StatsHistory history = full_history();
+  const StatsHistory history = bench::full_history(unix_now());
   for (auto _ : state) benchmark::DoNotOptimize(json::to_json(history, json::Layout::Pretty));
 }
 BENCHMARK(BM_StatsSerialiseOnly)->Unit(benchmark::kMillisecond);
 
 void BM_StatsParseOnly(benchmark::State& state) {
-  const std::string text = json::to_json(full_history(), json::Layout::Pretty);
+  const std::string text = json::to_json(bench::full_history(unix_now()), json::Layout::Pretty);
   for (auto _ : state) benchmark::DoNotOptimize(json::read_text<StatsHistory>(text));
 }
 BENCHMARK(BM_StatsParseOnly)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,13 @@ namespace {
 #ifndef _WIN32
 Status errno_status() { return make_error(os_error_text(errno)); }
 
-// write(2) until everything is out, retrying interrupted calls.
+#else
+Status error_from(const std::error_code& ec) { return make_error(os_error_text(ec.value())); }
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -35,11 +41,7 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
-#else
-Status error_from(const std::error_code& ec) { return make_error(os_error_text(ec.value())); }
 #endif
-
-}  // namespace
 
 Status create_dir_all(const fs::path& dir) {
   if (dir.empty()) return {};

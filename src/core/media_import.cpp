@@ -53,18 +53,6 @@ class Fd {
 
 Error errno_error(int code) { return make_error(os_error_text(code)); }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 ssize_t read_some(int fd, char* buffer, std::size_t count) {
   ssize_t n;
   do {
