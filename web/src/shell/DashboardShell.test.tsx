@@ -80,11 +80,11 @@ describe('loading', () => {
     expect(shell().dataset.state).toBe('loading');
     expect(shell().getAttribute('lang')).toBe('zh-CN');
     expect(shell().textContent).toContain('澜禾 Morvanith');
-    expect(screen.queryByTestId('nav-tab-today')).toBeNull();
+    expect(screen.queryByTestId('tab-today')).toBeNull();
 
     await act(async () => pending.resolve(makeBootstrap()));
     expect(shell().dataset.state).toBe('loaded');
-    expect(screen.getByTestId('tab-title').textContent).toBe('概览');
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('概览');
   });
 
   it('keeps the skeleton and logs the failure when all four attempts fail', async () => {
@@ -124,10 +124,10 @@ describe('sidebar', () => {
     await renderLoaded();
     const ids = ['today', 'reminders', 'workouts', 'stats', 'settings'];
     const labels = ['概览', '规则', '训练库', '统计', '设置'];
-    const tabs = screen.getAllByTestId(/^nav-tab-/);
-    expect(tabs.map((t) => t.dataset.testid)).toEqual(ids.map((id) => `nav-tab-${id}`));
+    const tabs = screen.getAllByTestId(/^tab-(today|reminders|workouts|stats|settings)$/);
+    expect(tabs.map((t) => t.dataset.testid)).toEqual(ids.map((id) => `tab-${id}`));
     tabs.forEach((tab, i) => expect(tab.textContent).toContain(labels[i]));
-    expect(screen.getByTestId('nav-tab-today').dataset.active).toBe('true');
+    expect(screen.getByTestId('tab-today').dataset.active).toBe('true');
     expect(screen.getByTestId('app-version').textContent).toBe('v0.1.18');
     expect(shell().textContent).toContain('澜禾 Morvanith');
   });
@@ -145,42 +145,42 @@ describe('sidebar', () => {
       makeTask({ id: 'd' }),
     ];
     await renderLoaded(makeBootstrap({ tasks }));
-    expect(screen.getByTestId('nav-count-reminders').textContent).toBe('3');
+    expect(screen.getByTestId('reminders-count').textContent).toBe('3');
 
     bootstrap = () => makeBootstrap({ tasks: tasks.map((t) => ({ ...t, enabled: false })) });
     act(() => fake.emit('state-changed', null));
-    await waitFor(() => expect(screen.queryByTestId('nav-count-reminders')).toBeNull());
+    await waitFor(() => expect(screen.queryByTestId('reminders-count')).toBeNull());
   });
 
   it('shows the update badge only while an update is available', async () => {
     await renderLoaded(makeBootstrap({ update_info: makeUpdateInfo({ update_available: false }) }));
-    expect(screen.queryByTestId('nav-update-badge')).toBeNull();
+    expect(screen.queryByTestId('update-badge')).toBeNull();
 
     bootstrap = () => makeBootstrap({ update_info: makeUpdateInfo({ update_available: true, latest_version: '0.2.0' }) });
     act(() => fake.emit('state-changed', null));
-    await waitFor(() => expect(screen.getByTestId('nav-update-badge').textContent).toBe('更新'));
-    expect(screen.getByTestId('nav-tab-settings').contains(screen.getByTestId('nav-update-badge'))).toBe(true);
+    await waitFor(() => expect(screen.getByTestId('update-badge').textContent).toBe('更新'));
+    expect(screen.getByTestId('tab-settings').contains(screen.getByTestId('update-badge'))).toBe(true);
 
     bootstrap = () => makeBootstrap({ update_info: null });
     act(() => fake.emit('state-changed', null));
-    await waitFor(() => expect(screen.queryByTestId('nav-update-badge')).toBeNull());
+    await waitFor(() => expect(screen.queryByTestId('update-badge')).toBeNull());
   });
 
   it('switches tabs on click and titles each placeholder with its nav label', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ language: 'en' }) }));
-    fireEvent.click(screen.getByTestId('nav-tab-stats'));
-    expect(screen.getByTestId('tab-title').textContent).toBe('Analytics');
-    expect(screen.getByTestId('nav-tab-stats').dataset.active).toBe('true');
-    expect(screen.getByTestId('nav-tab-today').dataset.active).toBe('false');
-    fireEvent.click(screen.getByTestId('nav-tab-settings'));
-    expect(screen.getByTestId('tab-title').textContent).toBe('Settings');
-    fireEvent.click(screen.getByTestId('nav-tab-today'));
-    expect(screen.getByTestId('tab-title').textContent).toBe('Overview');
+    fireEvent.click(screen.getByTestId('tab-stats'));
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Analytics');
+    expect(screen.getByTestId('tab-stats').dataset.active).toBe('true');
+    expect(screen.getByTestId('tab-today').dataset.active).toBe('false');
+    fireEvent.click(screen.getByTestId('tab-settings'));
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Settings');
+    fireEvent.click(screen.getByTestId('tab-today'));
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Overview');
   });
 
   it('hands the schedule tab the volume, or 0 while sound is off', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ sound_volume: 0.5 }) }));
-    fireEvent.click(screen.getByTestId('nav-tab-reminders'));
+    fireEvent.click(screen.getByTestId('tab-reminders'));
     expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0.5');
 
     bootstrap = () => makeBootstrap({ settings: makeSettings({ sound_volume: 0.5, sound_enabled: false }) });
@@ -214,7 +214,7 @@ describe('events', () => {
     await act(async () => {});
     expect(bootstrapCalls()).toBe(reads);
     expect(fake.calls.filter((c) => c.cmd !== 'get_bootstrap_data')).toHaveLength(0);
-    expect(screen.getByTestId('nav-count-reminders').textContent).toBe('2');
+    expect(screen.getByTestId('reminders-count').textContent).toBe('2');
     expect(screen.getByTestId('app-version').textContent).toBe('v0.1.18');
   });
 
@@ -245,7 +245,7 @@ describe('events', () => {
     act(() => fake.emit('state-changed', null));
     await waitFor(() => expect(screen.getByTestId('app-version').textContent).toBe('v0.2.0'));
     expect(bootstrapCalls()).toBe(reads + 1);
-    expect(screen.getByTestId('nav-count-reminders').textContent).toBe('2');
+    expect(screen.getByTestId('reminders-count').textContent).toBe('2');
     expect(screen.getByTestId('next-reminder').textContent).toContain('Fresh · 5 s');
   });
 
@@ -282,9 +282,9 @@ describe('events', () => {
         update_info: makeUpdateInfo({ update_available: true }),
       });
     act(() => fake.emit('navigate-to-updater', null));
-    expect(screen.getByTestId('tab-title').textContent).toBe('Settings');
-    expect(screen.getByTestId('nav-tab-settings').dataset.active).toBe('true');
-    await waitFor(() => expect(screen.getByTestId('nav-update-badge').textContent).toBe('Update'));
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Settings');
+    expect(screen.getByTestId('tab-settings').dataset.active).toBe('true');
+    await waitFor(() => expect(screen.getByTestId('update-badge').textContent).toBe('Update'));
     expect(bootstrapCalls()).toBe(reads + 1);
   });
 
@@ -292,10 +292,10 @@ describe('events', () => {
     await renderLoaded();
     const reads = bootstrapCalls();
     act(() => fake.emit('navigate-to-workout', 'eye_rest'));
-    expect(screen.getByTestId('nav-tab-workouts').dataset.active).toBe('true');
+    expect(screen.getByTestId('tab-workouts').dataset.active).toBe('true');
     expect(screen.getByTestId('studio').textContent).toBe('studio eye_rest #1');
 
-    fireEvent.click(screen.getByTestId('nav-tab-today'));
+    fireEvent.click(screen.getByTestId('tab-today'));
     act(() => fake.emit('navigate-to-workout', 'eye_rest'));
     expect(screen.getByTestId('studio').textContent).toBe('studio eye_rest #2');
 
@@ -309,14 +309,14 @@ describe('events', () => {
     await renderLoaded();
     act(() => fake.emit('navigate-to-workout', ''));
     act(() => fake.emit('navigate-to-workout', null));
-    expect(screen.getByTestId('nav-tab-today').dataset.active).toBe('true');
-    fireEvent.click(screen.getByTestId('nav-tab-workouts'));
+    expect(screen.getByTestId('tab-today').dataset.active).toBe('true');
+    fireEvent.click(screen.getByTestId('tab-workouts'));
     expect(screen.getByTestId('studio').textContent).toBe('studio - #0');
   });
 
   it('opens the studio on the pending kind of the data', async () => {
     await renderLoaded(makeBootstrap({ initial_workout_kind: 'kegel' }));
-    await waitFor(() => expect(screen.getByTestId('nav-tab-workouts').dataset.active).toBe('true'));
+    await waitFor(() => expect(screen.getByTestId('tab-workouts').dataset.active).toBe('true'));
     expect(screen.getByTestId('studio').textContent).toMatch(/^studio kegel #\d+$/);
   });
 });
@@ -337,15 +337,15 @@ describe('language switch', () => {
     expect(updates[0]?.args).toStrictEqual({ newSettings: { ...settings, language: 'en' } });
     expect(bootstrapCalls()).toBe(reads + 1);
     expect(screen.getByTestId('lang-en').dataset.active).toBe('true');
-    expect(screen.getByTestId('lang-zh-CN').dataset.active).toBe('false');
-    expect(screen.getByTestId('tab-title').textContent).toBe('Overview');
+    expect(screen.getByTestId('lang-zh').dataset.active).toBe('false');
+    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Overview');
     expect(shell().textContent).toContain('Lang');
   });
 
   it('sends nothing when the chosen language is already active', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ language: 'zh-CN' }) }));
     const reads = bootstrapCalls();
-    fireEvent.click(screen.getByTestId('lang-zh-CN'));
+    fireEvent.click(screen.getByTestId('lang-zh'));
     await act(async () => {});
     expect(fake.callsOf('update_settings')).toHaveLength(0);
     expect(bootstrapCalls()).toBe(reads);
@@ -359,7 +359,7 @@ describe('language switch', () => {
     await act(async () => {});
     expect(fake.callsOf('update_settings')).toHaveLength(0);
 
-    fireEvent.click(screen.getByTestId('lang-zh-CN'));
+    fireEvent.click(screen.getByTestId('lang-zh'));
     await waitFor(() => expect(fake.callsOf('update_settings')).toHaveLength(1));
     expect(fake.callsOf('update_settings')[0]?.args).toMatchObject({ newSettings: { language: 'zh-CN' } });
   });

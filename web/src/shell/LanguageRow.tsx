@@ -23,7 +23,7 @@ export function LanguageRow({ locale, onChoose }: LanguageRowProps) {
             <button
               key={choice.locale}
               type="button"
-              data-testid={`lang-${choice.locale}`}
+              data-testid={choice.locale === 'en' ? 'lang-en' : 'lang-zh'}
               data-active={active ? 'true' : 'false'}
               aria-pressed={active}
               className="mv-segmented-item"

@@ -17,7 +17,7 @@ export function NavTab({ id, icon, label, active, trailing, onSelect }: NavTabPr
   return (
     <button
       type="button"
-      data-testid={`nav-tab-${id}`}
+      data-testid={`tab-${id}`}
       data-active={active ? 'true' : 'false'}
       aria-current={active ? 'page' : undefined}
       onClick={() => onSelect(id)}

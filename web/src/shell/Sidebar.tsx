@@ -32,14 +32,14 @@ export function Sidebar({ data, locale, texts, activeTab, onSelectTab, onChooseL
   const trailing = (tab: TabId) => {
     if (tab === 'reminders' && enabledTasks > 0) {
       return (
-        <span data-testid="nav-count-reminders" className="text-[11px] tabular-nums text-(--mv-ink-muted)">
+        <span data-testid="reminders-count" className="text-[11px] tabular-nums text-(--mv-ink-muted)">
           {enabledTasks}
         </span>
       );
     }
     if (tab === 'settings' && updateAvailable) {
       return (
-        <span data-testid="nav-update-badge" className="mv-badge mv-badge-accent">
+        <span data-testid="update-badge" className="mv-badge mv-badge-accent">
           {texts.nav.updateBadge}
         </span>
       );

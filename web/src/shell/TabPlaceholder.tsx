@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 export function TabPlaceholder({ title, children }: { title: string; children?: ReactNode }) {
   return (
     <section className="flex flex-col gap-5">
-      <h1 data-testid="tab-title" className="text-[22px] font-semibold tracking-tight">
+      <h1 data-testid="tab-placeholder" className="text-[22px] font-semibold tracking-tight">
         {title}
       </h1>
       {children}
