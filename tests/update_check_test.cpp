@@ -242,7 +242,7 @@ class UpdateCheckHttps : public ::testing::Test {
     s.Get("/malformed.json", [](const auto&, auto& res) { res.set_content("{\"version\": ", "application/json"); });
     s.Get("/server-error.json", [](const auto&, auto& res) { res.status = 500; });
     s.Get("/slow.json", [this](const auto&, auto& res) {
-      test::slow_answer(https, 2000ms);
+      test::slow_answer(https, 6000ms);
       res.set_content(manifest_json("0.2.0"), "application/json");
     });
     s.Get("/to-https.json", [this](const auto&, auto& res) { res.set_redirect(https.url("/newer.json")); });
@@ -270,7 +270,8 @@ class UpdateCheckHttps : public ::testing::Test {
     std::vector<std::string> endpoints;
     for (const auto& p : paths) endpoints.push_back(https.url(p));
     auto env = test::loopback_env(https.client(), endpoints, std::string(kUpdatePublicKey));
-    env.config.manifest_request.total_timeout = 400ms;
+    // Long enough for a loaded machine, far below the slow answer.
+    env.config.manifest_request.total_timeout = 1500ms;
     return env;
   }
 
