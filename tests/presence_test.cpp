@@ -555,9 +555,9 @@ Xvfb* PresenceXvfb::server_ = nullptr;
 
 TEST_F(PresenceXvfb, IdleTimeIsTheServersAndInputResetsIt) {
   X11Presence probe({server_->display, false});
-  std::this_thread::sleep_for(2100ms);
+  std::this_thread::sleep_for(3100ms);
   PresenceReadings r = probe.read(false);
-  EXPECT_GE(r.idle_seconds, 2u);
+  EXPECT_GE(r.idle_seconds, 3u);
   EXPECT_LT(r.idle_seconds, 600u);
   EXPECT_TRUE(r.unbiased_seconds.has_value());
   // No window manager: no foreground window, which is not absence.
@@ -570,7 +570,9 @@ TEST_F(PresenceXvfb, IdleTimeIsTheServersAndInputResetsIt) {
   if (access("/usr/bin/xdotool", X_OK) == 0) {
     std::string cmd = "DISPLAY=" + server_->display + " /usr/bin/xdotool mousemove 17 23 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_LE(probe.read(false).idle_seconds, 1u);
+    // Relative to the reading before, so a slow start of xdotool on a busy
+    // machine cannot make it fail.
+    EXPECT_LT(probe.read(false).idle_seconds, r.idle_seconds);
   }
 }
 

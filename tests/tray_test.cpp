@@ -418,6 +418,12 @@ void seen_by_a_panel() {
   Watcher watcher;
   if (!ck.check(watcher.start(), "the watcher owns its name")) ck.finish();
 
+  // Connect the shared session bus before the library asks for it: the
+  // library builds its proxy on that connection as soon as the watcher shows
+  // up, and under load its own asynchronous connect can still be pending.
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!ck.check(session != nullptr, "the session bus answers")) ck.finish();
+
   fs::path icon_file;
   {
     AppIndicatorTray tray;
@@ -426,7 +432,10 @@ void seen_by_a_panel() {
     Status st = tray.create("main-tray", icon_png(), "澜禾 Morvanith", kMenu);
     if (!ck.check(st.ok(), "create: " + (st.ok() ? std::string() : st.error()))) ck.finish();
     ck.check(tray.exists(), "exists after create");
-    if (!ck.check(pump_until([&] { return watcher.registered(); }), "the item registers with the watcher")) ck.finish();
+    // A loaded machine (the whole suite runs in parallel) can take a while.
+    if (!ck.check(pump_until([&] { return watcher.registered(); }, 20s), "the item registers with the watcher")) {
+      ck.finish();
+    }
 
     // The tooltip travels as the title.
     ck.check(item_string(watcher, "Title") == "澜禾 Morvanith", "title is the tooltip: " + item_string(watcher, "Title"));
