@@ -723,7 +723,8 @@ TEST(PresenceSessionObserver, StartsAndStopsQuicklyWithoutAnyBus) {
     observer.stop();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
-  EXPECT_EQ(threads_named(platform::kSessionObserverThreadName), before);
+  // A joined thread can linger in /proc for a moment after it ended.
+  EXPECT_TRUE(wait_until([&] { return threads_named(platform::kSessionObserverThreadName) == before; }));
   EXPECT_FALSE(locked.load());
   EXPECT_FALSE(display_off.load());
 

@@ -342,6 +342,9 @@ Result<std::string> BenchServer::start(int port) {
   d.server.new_task_queue = [] { return new httplib::ThreadPool(48); };
   // stop() waits for idle kept-alive connections to time out: keep that short.
   d.server.set_keep_alive_timeout(1);
+  // One request per connection: a client reusing an idle connection at the
+  // moment the server drops it would see "other side closed".
+  d.server.set_keep_alive_max_count(1);
   d.server.set_payload_max_length(256u * 1024u * 1024u);
   d.routes();
   int bound =
