@@ -7,6 +7,7 @@
 
 #include "core/json_read.h"
 #include "core/scheduler_state.h"
+#include "task_fixtures.h"
 #include "test_util.h"
 
 namespace mv {
@@ -24,13 +25,7 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMon1000 = 1773046800;  // Monday 2026-03-09 10:00
 constexpr std::int64_t kMon1200 = 1773054000;  // Monday 2026-03-09 12:00
 
-ReminderTask make_task(std::string id, TriggerConfig trigger, bool enabled = true) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.enabled = enabled;
-  t.trigger = std::move(trigger);
-  return t;
-}
+using test::make_task;
 
 TEST(SchedulerStateFile, ExactBytesWithOneEntry) {
   TempDir tmp;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/triggers.h"
+#include "task_fixtures.h"
 #include "test_util.h"
 
 namespace mv {
@@ -27,13 +28,7 @@ constexpr std::int64_t kNextMon0900 = 1773648000;  // Monday 2026-03-16 09:00
 
 const std::vector<std::uint8_t> kEveryDay = {1, 2, 3, 4, 5, 6, 7};
 
-ReminderTask make_task(std::string id, TriggerConfig trigger, bool enabled = true) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.enabled = enabled;
-  t.trigger = std::move(trigger);
-  return t;
-}
+using test::make_task;
 
 TEST(TriggerMinuteKey, LocalMinuteOfAnInstant) {
   ScopedEnv tz("TZ", "Europe/Berlin");
