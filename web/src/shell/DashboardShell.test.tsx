@@ -5,18 +5,18 @@ import type { BootstrapData } from '../ipc/records';
 import { installFakeBridge, type FakeBridge } from '../ipc/testBridge';
 import { makeBootstrap, makeSettings, makeSnapshot, makeTask, makeUpdateInfo } from '../ipc/testFixtures';
 import { DashboardShell } from './DashboardShell';
-import type { ScheduleTabProps, StudioTabProps } from './tabs/tabProps';
+import type { ScheduleTabProps, StudioTabProps } from '../screens/tabProps';
 
 // The studio and schedule tabs show the focus requests they are handed, and
 // take them on a click, as the real screens will.
-vi.mock('./tabs/StudioTab', () => ({
+vi.mock('../screens/studio/StudioTab', () => ({
   StudioTab: (p: StudioTabProps) => (
     <button data-testid="studio" onClick={p.onFocusKindHandled}>
       {`studio ${p.focusKind ?? '-'} #${p.focusKindSeq}`}
     </button>
   ),
 }));
-vi.mock('./tabs/ScheduleTab', () => ({
+vi.mock('../screens/schedule/ScheduleTab', () => ({
   ScheduleTab: (p: ScheduleTabProps) => (
     <button data-testid="schedule" onClick={p.onFocusEditHandled}>
       {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume}`}

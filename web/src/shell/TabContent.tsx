@@ -2,11 +2,11 @@ import type { Locale } from '../i18n';
 import type { BootstrapData } from '../ipc/records';
 import { appVersionOf } from './appVersion';
 import type { Dashboard } from './useDashboard';
-import { AnalyticsTab } from './tabs/AnalyticsTab';
-import { OverviewTab } from './tabs/OverviewTab';
-import { ScheduleTab } from './tabs/ScheduleTab';
-import { SettingsTab } from './tabs/SettingsTab';
-import { StudioTab } from './tabs/StudioTab';
+import { AnalyticsTab } from '../screens/analytics/AnalyticsTab';
+import { OverviewTab } from '../screens/overview/OverviewTab';
+import { ScheduleTab } from '../screens/schedule/ScheduleTab';
+import { SettingsTab } from '../screens/settings/SettingsTab';
+import { StudioTab } from '../screens/studio/StudioTab';
 
 interface TabContentProps {
   data: BootstrapData;

@@ -1,6 +1,6 @@
 import { dictionaryFor } from '../../i18n';
 import { TabPlaceholder } from '../TabPlaceholder';
-import type { OverviewTabProps } from './tabProps';
+import type { OverviewTabProps } from '../tabProps';
 
 /** Placeholder of the overview: its title and the next reminder. */
 export function OverviewTab({ locale, scheduler }: OverviewTabProps) {

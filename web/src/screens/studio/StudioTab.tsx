@@ -1,6 +1,6 @@
 import { dictionaryFor } from '../../i18n';
 import { TabPlaceholder } from '../TabPlaceholder';
-import type { StudioTabProps } from './tabProps';
+import type { StudioTabProps } from '../tabProps';
 
 /** Placeholder of the studio tab until its screen lands. */
 export function StudioTab({ locale }: StudioTabProps) {

@@ -1,7 +1,7 @@
 // What the dashboard shell hands each tab. The screens themselves come later;
 // until then each tab is a placeholder with this same contract.
 
-import type { Locale } from '../../i18n';
+import type { Locale } from '../i18n';
 import type {
   AppSettings,
   DailyStats,
@@ -9,8 +9,8 @@ import type {
   ReminderTask,
   SchedulerSnapshot,
   UpdateCheckInfo,
-} from '../../ipc/records';
-import type { TabId } from '../shellNav';
+} from '../ipc/records';
+import type { TabId } from '../shell/shellNav';
 
 /** Reads the dashboard data again; resolves once the attempt is over. */
 export type Refresh = () => Promise<void>;
