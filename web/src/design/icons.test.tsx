@@ -7,15 +7,44 @@ import { BrandLogo, BrandMark, KindIcon, NavIcon, PresetIcon, StrokeIcon, type N
 afterEach(cleanup);
 
 const KINDS = [
-  'cervical', 'kegel', 'calf_raise', 'eye_rest', 'hydration', 'wrist', 'upper_back', 'standing',
-  'breathing', 'micro_check', 'chair_squat', 'hip_flexor', 'thoracic_rotation', 'ankle_pump',
+  'cervical',
+  'kegel',
+  'calf_raise',
+  'eye_rest',
+  'hydration',
+  'wrist',
+  'upper_back',
+  'standing',
+  'breathing',
+  'micro_check',
+  'chair_squat',
+  'hip_flexor',
+  'thoracic_rotation',
+  'ankle_pump',
 ];
 const PRESETS = ['sit_stand', 'post_lunch', 'posture_align', 'walk_break'];
 const NAV: NavIconName[] = ['overview', 'schedule', 'studio', 'analytics', 'settings', 'privacy'];
 const LUCIDE = [
-  'ArrowLeft', 'ArrowRight', 'ArrowUpRight', 'Check', 'ChevronLeft', 'ChevronRight', 'Download', 'Pause',
-  'Play', 'Plus', 'RefreshCw', 'RotateCcw', 'Volume2', 'VolumeX', 'X',
-  'Film', 'Image', 'SlidersHorizontal', 'Trash2', 'Upload',
+  'ArrowLeft',
+  'ArrowRight',
+  'ArrowUpRight',
+  'Check',
+  'ChevronLeft',
+  'ChevronRight',
+  'Download',
+  'Pause',
+  'Play',
+  'Plus',
+  'RefreshCw',
+  'RotateCcw',
+  'Volume2',
+  'VolumeX',
+  'X',
+  'Film',
+  'Image',
+  'SlidersHorizontal',
+  'Trash2',
+  'Upload',
 ];
 
 function svgOf(element: ReactElement): SVGSVGElement {
@@ -135,7 +164,10 @@ describe('BrandLogo and BrandMark', () => {
     expect(square?.getAttribute('fill')).toBe('#17332B');
     expect(square?.getAttribute('width')).toBe('37');
     expect(square?.getAttribute('rx')).toBe('9.5');
-    const strokes = [...svg.querySelectorAll('path')].map((p) => [p.getAttribute('stroke'), p.getAttribute('stroke-width')]);
+    const strokes = [...svg.querySelectorAll('path')].map((p) => [
+      p.getAttribute('stroke'),
+      p.getAttribute('stroke-width'),
+    ]);
     expect(strokes).toEqual([
       ['#F4F6F4', '2.1'],
       ['#58C4A3', '1.8'],
@@ -149,7 +181,10 @@ describe('BrandLogo and BrandMark', () => {
     expect(svg.getAttribute('viewBox')).toBe('0 0 24 24');
     expect(svg.getAttribute('width')).toBe('16');
     expect(svg.querySelector('rect')).toBeNull();
-    const strokes = [...svg.querySelectorAll('path')].map((p) => [p.getAttribute('stroke'), p.getAttribute('stroke-width')]);
+    const strokes = [...svg.querySelectorAll('path')].map((p) => [
+      p.getAttribute('stroke'),
+      p.getAttribute('stroke-width'),
+    ]);
     expect(strokes).toEqual([
       ['currentColor', '1.9'],
       ['var(--mv-accent)', '1.7'],

@@ -59,7 +59,17 @@ export function BrandLogo({ size = 28, className }: SizedIconProps) {
       className={className}
       aria-hidden="true"
     >
-      <rect x={1.5} y={1.5} width={37} height={37} rx={9.5} fill="#17332B" stroke="#FFFFFF" strokeOpacity={0.14} strokeWidth={1} />
+      <rect
+        x={1.5}
+        y={1.5}
+        width={37}
+        height={37}
+        rx={9.5}
+        fill="#17332B"
+        stroke="#FFFFFF"
+        strokeOpacity={0.14}
+        strokeWidth={1}
+      />
       <path d={openArc(20, 20, 10.4, 42)} stroke="#F4F6F4" strokeWidth={2.1} />
       <path d={openArc(20, 20, 6.9, 50)} stroke="#58C4A3" strokeWidth={1.8} />
       <path d="M11.6 20H16.4L17.8 17.6L19.2 20H30.4" stroke="#F4F6F4" strokeWidth={1.8} />

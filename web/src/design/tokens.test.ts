@@ -17,7 +17,13 @@ function declarations(selector: string): Map<string, string> {
       .filter(Boolean)
       .map((part) => {
         const colon = part.indexOf(':');
-        return [part.slice(0, colon).trim(), part.slice(colon + 1).trim().replace(/\s+/g, ' ')] as [string, string];
+        return [
+          part.slice(0, colon).trim(),
+          part
+            .slice(colon + 1)
+            .trim()
+            .replace(/\s+/g, ' '),
+        ] as [string, string];
       }),
   );
 }
@@ -150,7 +156,9 @@ describe('own classes', () => {
 
 describe('the HUD entrance', () => {
   it('runs hudEnter once in 0.18 s and keeps the end state', () => {
-    expect(declarations('.animate-hud-in').get('animation')).toBe('hudEnter 0.18s cubic-bezier(0.16, 1, 0.3, 1) 1 forwards');
+    expect(declarations('.animate-hud-in').get('animation')).toBe(
+      'hudEnter 0.18s cubic-bezier(0.16, 1, 0.3, 1) 1 forwards',
+    );
   });
 
   it('goes from faded, raised 6 px and slightly small to rest', () => {
@@ -168,9 +176,9 @@ describe('the HUD entrance', () => {
 
 describe('the page style sheet', () => {
   it('pulls in the tokens after Tailwind', () => {
-    const page = readFileSync(new URL('../style.css', import.meta.url), 'utf8');
-    const tailwind = page.indexOf('@import "tailwindcss"');
-    const tokens = page.indexOf('@import "./design/tokens.css"');
+    const page = readFileSync(new URL('../app/style.css', import.meta.url), 'utf8');
+    const tailwind = page.indexOf("@import 'tailwindcss'");
+    const tokens = page.indexOf("@import '../design/tokens.css'");
     expect(tailwind).toBeGreaterThanOrEqual(0);
     expect(tokens).toBeGreaterThan(tailwind);
   });

@@ -1,10 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { MODULE_KINDS } from '../ipc/records';
 import { kindDisplayName } from './kindDisplayName';
-
-const KINDS = [
-  'hydration', 'eye_rest', 'cervical', 'wrist', 'upper_back', 'standing', 'kegel', 'calf_raise',
-  'breathing', 'micro_check', 'chair_squat', 'hip_flexor', 'thoracic_rotation', 'ankle_pump', 'custom',
-];
 
 describe('kindDisplayName', () => {
   // [kind, English, Chinese]
@@ -25,9 +21,12 @@ describe('kindDisplayName', () => {
 
   it('gives every kind its own name in each language', () => {
     for (const locale of ['en', 'zh-CN'] as const) {
-      const names = KINDS.map((kind) => kindDisplayName(kind, locale));
-      expect(names.every((name, i) => name.length > 0 && name !== KINDS[i]), locale).toBe(true);
-      expect(new Set(names).size, locale).toBe(KINDS.length);
+      const names = MODULE_KINDS.map((kind) => kindDisplayName(kind, locale));
+      expect(
+        names.every((name, i) => name.length > 0 && name !== MODULE_KINDS[i]),
+        locale,
+      ).toBe(true);
+      expect(new Set(names).size, locale).toBe(MODULE_KINDS.length);
     }
   });
 

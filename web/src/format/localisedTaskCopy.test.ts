@@ -1,12 +1,16 @@
 import { describe, expect, it } from 'vitest';
+import { MODULE_KINDS } from '../ipc/records';
 import { BUILTIN_COPY } from './builtinCopy';
 import { localisedTaskCopy } from './localisedTaskCopy';
 
-const CATALOGUE_KINDS = [
-  'hydration', 'eye_rest', 'cervical', 'wrist', 'upper_back', 'standing', 'kegel', 'calf_raise',
-  'breathing', 'micro_check', 'chair_squat', 'hip_flexor', 'thoracic_rotation', 'ankle_pump',
+// Every kind but "custom" has a built-in task.
+const CATALOGUE_KINDS = MODULE_KINDS.filter((kind) => kind !== 'custom');
+const PRESET_IDS = [
+  'preset-sit-stand-desk',
+  'preset-post-lunch-glucose',
+  'preset-posture-legs',
+  'preset-walk-restroom',
 ];
-const PRESET_IDS = ['preset-sit-stand-desk', 'preset-post-lunch-glucose', 'preset-posture-legs', 'preset-walk-restroom'];
 
 describe('localisedTaskCopy', () => {
   it('shows a built-in task in the current language even when its stored texts were edited', () => {
@@ -45,7 +49,9 @@ describe('localisedTaskCopy', () => {
   it('returns a copy that the caller may change without touching the table', () => {
     const copy = localisedTaskCopy({ id: 'builtin-wrist', title: '', subtitle: '' }, 'en');
     copy.title = 'changed';
-    expect(localisedTaskCopy({ id: 'builtin-wrist', title: '', subtitle: '' }, 'en').title).toBe('Wrist & Tendon Glide');
+    expect(localisedTaskCopy({ id: 'builtin-wrist', title: '', subtitle: '' }, 'en').title).toBe(
+      'Wrist & Tendon Glide',
+    );
   });
 });
 

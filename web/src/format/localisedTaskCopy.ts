@@ -8,10 +8,7 @@ import { BUILTIN_COPY, type TaskCopy } from './builtinCopy';
  * the built-in tasks or presets, otherwise the task's own texts (what the
  * user typed for a custom task).
  */
-export function localisedTaskCopy(
-  task: Pick<ReminderTask, 'id' | 'title' | 'subtitle'>,
-  locale: Locale,
-): TaskCopy {
+export function localisedTaskCopy(task: Pick<ReminderTask, 'id' | 'title' | 'subtitle'>, locale: Locale): TaskCopy {
   if (Object.hasOwn(BUILTIN_COPY, task.id)) {
     const copy = BUILTIN_COPY[task.id]?.[locale];
     if (copy) return { title: copy.title, subtitle: copy.subtitle };

@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  DICTIONARY_EN,
-  DICTIONARY_ZH_CN,
-  dictionaryFor,
-  normaliseLocale,
-  type Dictionary,
-} from './index';
+import { DICTIONARY_EN, DICTIONARY_ZH_CN, dictionaryFor, normaliseLocale, type Dictionary } from './index';
 
 type Template = (...args: Array<number | string>) => string;
 type Tree = { readonly [key: string]: string | Template | Tree };
@@ -66,10 +60,24 @@ describe('the two dictionaries', () => {
 
   it('are grouped by screen, with the radar axes nested under stats', () => {
     expect(Object.keys(zh)).toEqual([
-      'brand', 'nav', 'common', 'today', 'reminders', 'workouts', 'stats', 'settings', 'hud', 'overlay',
+      'brand',
+      'nav',
+      'common',
+      'today',
+      'reminders',
+      'workouts',
+      'stats',
+      'settings',
+      'hud',
+      'overlay',
     ]);
     expect(Object.keys(DICTIONARY_ZH_CN.stats.axes)).toEqual([
-      'eyes', 'neck_back', 'wrist_hand', 'lumbar_hip', 'legs_energy', 'core_breath',
+      'eyes',
+      'neck_back',
+      'wrist_hand',
+      'lumbar_hip',
+      'legs_energy',
+      'core_breath',
     ]);
   });
 
@@ -104,8 +112,7 @@ describe('the two dictionaries', () => {
       const other = enLeaves.get(path);
       if (typeof leaf !== 'function' || typeof other !== 'function') continue;
       const args = SENTINELS.slice(0, leaf.length);
-      const order = (text: string) =>
-        [...args].sort((x, y) => text.indexOf(String(x)) - text.indexOf(String(y)));
+      const order = (text: string) => [...args].sort((x, y) => text.indexOf(String(x)) - text.indexOf(String(y)));
       expect(order(other(...args)), path).toEqual(order(leaf(...args)));
     }
   });
@@ -136,37 +143,49 @@ describe('the two dictionaries', () => {
 describe('templates', () => {
   // [key, English arguments, English text, Chinese arguments, Chinese text]
   const cases: Array<[string, Array<number | string>, string, Array<number | string>, string]> = [
-  ['today.zonesCoveredMeta', [4, 6], '4 of 6 body areas cared for', [4, 6], '已照顾 4 / 6 个部位'],
-  ['today.pacedCompletedCount', [12], '12 check-ins today', [12], '今日已打卡 12 次'],
-  ['reminders.activeCount', [5, 14], '5 of 14 active', [5, 14], '5 / 14 已启用'],
-  ['reminders.cadenceSummary', [6, 4.5], '6 active rules · ~4.5 reminders/hr during work', [6, 4.5], '已启用 6 项守护 · 预计工作时段每小时提醒约 4.5 次'],
-  ['reminders.filterAll', [18], 'All (18)', [18], '全部 (18)'],
-  ['reminders.filterEnabled', [7], 'Active (7)', [7], '仅看已启用 (7)'],
-  ['reminders.goalPacedUnlimitedBadge', [3], '3x today', [3], '今日 3 次'],
-  ['reminders.guidedStepLabelPlaceholder', [2], 'Step 2', [2], '步骤 2'],
-  ['reminders.guidedStepMediaIndex', [3, 'Video'], 'Media 3 · Video', [3, '视频'], '素材 3 · 视频'],
-  ['reminders.guidedBadge', [4, 3], '4 steps × 3', [4, 3], '4步×3组'],
-  ['reminders.mediaCountBadge', [2], '2 media', [2], '2 个示例'],
-  ['workouts.filterDiscreetOnly', [9], 'Seated · Discreet (9)', [9], '仅看坐姿隐蔽 (9)'],
-  ['workouts.zoneActiveBadge', [1, 3], '1/3 on', [1, 3], '1/3 守护'],
-  ['workouts.scheduleGuardOn', ['Every 45m'], 'Active · Every 45m', ['每 45 分钟'], '已开启 · 每 45 分钟'],
-  ['workouts.scheduleGuardOff', ['Every 45m'], 'Off (default Every 45m)', ['每 45 分钟'], '未开启（默认 每 45 分钟）'],
-  ['stats.bestStreak', [21, 40], 'Best 21d · 40d active', [21, 40], '最长 21 天 · 共 40 天'],
-  ['stats.dailyAvgSecs', [315], '315s / day', [315], '日均 315s'],
-  ['stats.totalCheckins', [86], '86 total check-ins', [86], '总打卡 86 次'],
-  ['stats.goalMetDays', [3, 7, 2000], '3/7d met · 2000ml goal', [3, 7, 2000], '达标 3/7 天 · 目标 2000ml'],
-  ['stats.goalLine', [1800], 'Goal 1800ml', [1800], '目标 1800ml'],
-  ['stats.customCompletedNote', [5], '5 custom check-ins', [5], '自定义提醒 5 次'],
-  ['stats.recordsCount', [11], '11', [11], '11 条'],
-  ['settings.newVersionBadge', ['0.2.0'], 'v0.2.0 available', ['0.2.0'], '新版本 v0.2.0'],
-  ['settings.upToDate', ['0.1.18'], 'v0.1.18 is up to date', ['0.1.18'], 'v0.1.18 已是最新版本'],
-  ['settings.checkedAt', ['14:05'], 'Checked 14:05', ['14:05'], '检查于 14:05'],
-  ['hud.reminderHeader', ['09:30'], 'Morvanith · 09:30', ['09:30'], '澜禾 · 09:30'],
-  ['hud.logCup', [250], 'Log +250ml', [250], '记录饮水 +250ml'],
-  ['hud.quotaAddBtn', [10, 'reps'], '+10 reps', [10, '个'], '+10 个'],
-  ['hud.pacedProgress', [2, 8], 'Today 2 / 8 sessions', [2, 8], '今日进度 2 / 8 次'],
-  ['hud.pacedUnlimitedProgress', [6], '6 check-ins today', [6], '今日已完成 6 次'],
-  ['hud.cycleProgress', [2, 6], '2 / 6', [2, 6], '2 / 6'],
+    ['today.zonesCoveredMeta', [4, 6], '4 of 6 body areas cared for', [4, 6], '已照顾 4 / 6 个部位'],
+    ['today.pacedCompletedCount', [12], '12 check-ins today', [12], '今日已打卡 12 次'],
+    ['reminders.activeCount', [5, 14], '5 of 14 active', [5, 14], '5 / 14 已启用'],
+    [
+      'reminders.cadenceSummary',
+      [6, 4.5],
+      '6 active rules · ~4.5 reminders/hr during work',
+      [6, 4.5],
+      '已启用 6 项守护 · 预计工作时段每小时提醒约 4.5 次',
+    ],
+    ['reminders.filterAll', [18], 'All (18)', [18], '全部 (18)'],
+    ['reminders.filterEnabled', [7], 'Active (7)', [7], '仅看已启用 (7)'],
+    ['reminders.goalPacedUnlimitedBadge', [3], '3x today', [3], '今日 3 次'],
+    ['reminders.guidedStepLabelPlaceholder', [2], 'Step 2', [2], '步骤 2'],
+    ['reminders.guidedStepMediaIndex', [3, 'Video'], 'Media 3 · Video', [3, '视频'], '素材 3 · 视频'],
+    ['reminders.guidedBadge', [4, 3], '4 steps × 3', [4, 3], '4步×3组'],
+    ['reminders.mediaCountBadge', [2], '2 media', [2], '2 个示例'],
+    ['workouts.filterDiscreetOnly', [9], 'Seated · Discreet (9)', [9], '仅看坐姿隐蔽 (9)'],
+    ['workouts.zoneActiveBadge', [1, 3], '1/3 on', [1, 3], '1/3 守护'],
+    ['workouts.scheduleGuardOn', ['Every 45m'], 'Active · Every 45m', ['每 45 分钟'], '已开启 · 每 45 分钟'],
+    [
+      'workouts.scheduleGuardOff',
+      ['Every 45m'],
+      'Off (default Every 45m)',
+      ['每 45 分钟'],
+      '未开启（默认 每 45 分钟）',
+    ],
+    ['stats.bestStreak', [21, 40], 'Best 21d · 40d active', [21, 40], '最长 21 天 · 共 40 天'],
+    ['stats.dailyAvgSecs', [315], '315s / day', [315], '日均 315s'],
+    ['stats.totalCheckins', [86], '86 total check-ins', [86], '总打卡 86 次'],
+    ['stats.goalMetDays', [3, 7, 2000], '3/7d met · 2000ml goal', [3, 7, 2000], '达标 3/7 天 · 目标 2000ml'],
+    ['stats.goalLine', [1800], 'Goal 1800ml', [1800], '目标 1800ml'],
+    ['stats.customCompletedNote', [5], '5 custom check-ins', [5], '自定义提醒 5 次'],
+    ['stats.recordsCount', [11], '11', [11], '11 条'],
+    ['settings.newVersionBadge', ['0.2.0'], 'v0.2.0 available', ['0.2.0'], '新版本 v0.2.0'],
+    ['settings.upToDate', ['0.1.18'], 'v0.1.18 is up to date', ['0.1.18'], 'v0.1.18 已是最新版本'],
+    ['settings.checkedAt', ['14:05'], 'Checked 14:05', ['14:05'], '检查于 14:05'],
+    ['hud.reminderHeader', ['09:30'], 'Morvanith · 09:30', ['09:30'], '澜禾 · 09:30'],
+    ['hud.logCup', [250], 'Log +250ml', [250], '记录饮水 +250ml'],
+    ['hud.quotaAddBtn', [10, 'reps'], '+10 reps', [10, '个'], '+10 个'],
+    ['hud.pacedProgress', [2, 8], 'Today 2 / 8 sessions', [2, 8], '今日进度 2 / 8 次'],
+    ['hud.pacedUnlimitedProgress', [6], '6 check-ins today', [6], '今日已完成 6 次'],
+    ['hud.cycleProgress', [2, 6], '2 / 6', [2, 6], '2 / 6'],
   ];
 
   it.each(cases)('%s fills its arguments where its text puts them', (key, enArgs, enText, zhArgs, zhText) => {

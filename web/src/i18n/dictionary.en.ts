@@ -72,7 +72,8 @@ export const DICTIONARY_EN: Dictionary = deepFreeze<Dictionary>({
     applyPlan: 'Apply Plan',
     currentPlan: 'Active Plan',
     cadenceEmpty: 'No reminders active — apply a care plan above to begin',
-    cadenceSummary: (activeRules: number, perHour: number) => `${activeRules} active rules · ~${perHour} reminders/hr during work`,
+    cadenceSummary: (activeRules: number, perHour: number) =>
+      `${activeRules} active rules · ~${perHour} reminders/hr during work`,
     cadenceBalanced: 'Balanced cadence',
     cadenceDense: 'Dense cadence — consider keeping 4–6 core rules',
     filterAll: (count: number) => `All (${count})`,

@@ -72,7 +72,8 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     applyPlan: '一键套用',
     currentPlan: '当前方案',
     cadenceEmpty: '当前未启用定时提醒，可点击上方痛点方案一键开启',
-    cadenceSummary: (activeRules: number, perHour: number) => `已启用 ${activeRules} 项守护 · 预计工作时段每小时提醒约 ${perHour} 次`,
+    cadenceSummary: (activeRules: number, perHour: number) =>
+      `已启用 ${activeRules} 项守护 · 预计工作时段每小时提醒约 ${perHour} 次`,
     cadenceBalanced: '节奏适中',
     cadenceDense: '提醒较密，建议保留 4–6 项核心痛点',
     filterAll: (count: number) => `全部 (${count})`,
@@ -118,7 +119,7 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     countdownMinutes: '时长（分钟）',
     soundField: '提示音',
     popupMode: '展示形式',
-    popupHud: '右上角悬浮卡',
+    popupHud: '右下角悬浮卡',
     popupOverlay: '全屏沉浸遮罩',
     mediaSectionTitle: '示例资料与跟练',
     mediaUploadAction: '添加图片 / 动图 / 视频',

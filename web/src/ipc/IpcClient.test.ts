@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { disableAutostart, enableAutostart, isAutostartEnabled, setAutostart } from './autostart';
 import { BROWSER_MODE_ERROR } from './invoke';
 import { IpcClient, uploadFileNameHeader } from './IpcClient';
-import { installFakeBridge } from './testBridge';
-import { makeSettings, makeTask } from './testFixtures';
+import { installFakeBridge } from '../test/testBridge';
+import { makeSettings, makeTask } from '../test/testFixtures';
 
 afterEach(() => {
   delete window.__MORVANITH__;
@@ -76,8 +76,7 @@ const cases: Case[] = [
   ],
   [
     'completePopupAction keeps zeros and empty texts',
-    () =>
-      IpcClient.completePopupAction({ taskId: 't', action: 'snooze', snoozeMinutes: 0, modeName: '' }),
+    () => IpcClient.completePopupAction({ taskId: 't', action: 'snooze', snoozeMinutes: 0, modeName: '' }),
     'complete_popup_action',
     {
       sessionId: null,

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isDesktopShell, subscribe, type PageBridge } from './bridge';
-import { installFakeBridge } from './testBridge';
+import { installFakeBridge } from '../test/testBridge';
 
 afterEach(() => {
   delete window.__MORVANITH__;

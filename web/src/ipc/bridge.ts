@@ -74,3 +74,12 @@ export function subscribe<T>(event: string, handler: (payload: T) => void): () =
     unlisten = undefined;
   };
 }
+
+/**
+ * Follows the web view's file drag-and-drop events (shell mode only; without
+ * the bridge nothing arrives) and returns the function that stops.
+ */
+export function subscribeDragDrop(handler: (e: DragDropEvent) => void): () => void {
+  const bridge = pageBridge();
+  return bridge ? bridge.onDragDrop(handler) : () => {};
+}

@@ -15,11 +15,7 @@ export function invokeCommand<T>(cmd: string, args?: Record<string, unknown>): P
 }
 
 /** Runs a command whose argument is a raw byte body plus request headers. */
-export function invokeRawCommand<T>(
-  cmd: string,
-  body: Uint8Array,
-  headers: Record<string, string>,
-): Promise<T> {
+export function invokeRawCommand<T>(cmd: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const bridge = pageBridge();
   if (!bridge) return Promise.reject(BROWSER_MODE_ERROR);
   return bridge.invokeRaw<T>(cmd, body, headers);

@@ -10,7 +10,7 @@ import type {
   SchedulerSnapshot,
   UpdateCheckInfo,
 } from '../ipc/records';
-import type { TabId } from '../shell/shellNav';
+import type { TabId } from '../dashboard/shellNav';
 
 /** Reads the dashboard data again; resolves once the attempt is over. */
 export type Refresh = () => Promise<void>;

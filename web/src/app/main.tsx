@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AppRouter } from './AppRouter';
-import { bootstrapPrefetch } from './shell/bootstrapPrefetch';
+import { bootstrapPrefetch } from '../dashboard/bootstrapPrefetch';
 import './style.css';
 
 // Ask for the dashboard's data before anything renders; the shell picks up

@@ -1,7 +1,6 @@
-import type { Locale } from '../i18n';
+import { useLocale, type Locale } from '../i18n';
 
 interface LanguageRowProps {
-  locale: Locale;
   onChoose: (locale: Locale) => void;
 }
 
@@ -11,7 +10,8 @@ const CHOICES: readonly { locale: Locale; label: string }[] = [
 ];
 
 /** The sidebar's language switch: a label and a two-item segmented control. */
-export function LanguageRow({ locale, onChoose }: LanguageRowProps) {
+export function LanguageRow({ onChoose }: LanguageRowProps) {
+  const locale = useLocale();
   const label = locale === 'en' ? 'Lang' : '语言';
   return (
     <div className="flex items-center justify-between gap-2 px-1.5">

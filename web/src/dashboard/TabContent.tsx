@@ -1,4 +1,4 @@
-import type { Locale } from '../i18n';
+import { useLocale } from '../i18n';
 import type { BootstrapData } from '../ipc/records';
 import { appVersionOf } from './appVersion';
 import type { Dashboard } from './useDashboard';
@@ -10,12 +10,15 @@ import { StudioTab } from '../screens/studio/StudioTab';
 
 interface TabContentProps {
   data: BootstrapData;
-  locale: Locale;
   dashboard: Dashboard;
 }
 
-/** The active tab with what it needs from the held data. */
-export function TabContent({ data, locale, dashboard }: TabContentProps) {
+/**
+ * The active tab with what it needs from the held data. Each tab is handed the
+ * locale as well; the parts inside it can read the texts with useTexts().
+ */
+export function TabContent({ data, dashboard }: TabContentProps) {
+  const locale = useLocale();
   const { nav, reload } = dashboard;
   const { settings, tasks, scheduler } = data;
   switch (nav.tab) {

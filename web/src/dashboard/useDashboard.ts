@@ -33,8 +33,6 @@ export function useDashboard(): Dashboard {
   // load must not replace data that a newer load already brought.
   const loadsStarted = useRef(0);
   const newestApplied = useRef(0);
-  const dataRef = useRef<BootstrapData | null>(null);
-  dataRef.current = data;
   const switching = useRef(false);
 
   const reload = useCallback(async () => {
@@ -74,14 +72,13 @@ export function useDashboard(): Dashboard {
 
   const switchLanguage = useCallback(
     async (locale: Locale) => {
-      const held = dataRef.current;
-      if (!held || switching.current) return;
-      if (normaliseLocale(held.settings.language) === locale) return;
+      if (!data || switching.current) return;
+      if (normaliseLocale(data.settings.language) === locale) return;
       // One switch at a time: until the reload shows the new language, a
       // second click would send the same change again.
       switching.current = true;
       try {
-        await IpcClient.updateSettings({ ...held.settings, language: locale });
+        await IpcClient.updateSettings({ ...data.settings, language: locale });
       } catch (err) {
         console.error('Failed to switch language:', err);
       }
@@ -91,7 +88,7 @@ export function useDashboard(): Dashboard {
         switching.current = false;
       }
     },
-    [reload],
+    [data, reload],
   );
 
   return {

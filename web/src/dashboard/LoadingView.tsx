@@ -1,13 +1,15 @@
+import { useTexts } from '../i18n';
 import { SidebarBrand } from './SidebarBrand';
 
 const FAINT = 'rgba(21, 23, 22, 0.035)';
 
 /** The dashboard's skeleton while its data is on the way. */
-export function LoadingView({ brandName }: { brandName: string }) {
+export function LoadingView() {
+  const texts = useTexts();
   return (
     <>
       <aside className="mv-sidebar flex w-[212px] shrink-0 flex-col px-3 pb-3 pt-5">
-        <SidebarBrand name={brandName} />
+        <SidebarBrand name={texts.brand.name} />
         <div className="mt-6 flex flex-col gap-1.5" aria-hidden>
           {[0, 1, 2, 3, 4].map((row) => (
             <div

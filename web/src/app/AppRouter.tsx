@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { BreakOverlay } from './BreakOverlay';
-import { DashboardShell } from './shell/DashboardShell';
-import { ReminderHud } from './ReminderHud';
+import { BreakOverlay } from '../popup/BreakOverlay';
+import { DashboardShell } from '../dashboard/DashboardShell';
+import { ReminderHud } from '../popup/ReminderHud';
 import { routeOfHash } from './routes';
 
 export function AppRouter() {

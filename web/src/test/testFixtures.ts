@@ -7,7 +7,7 @@ import type {
   ReminderTask,
   SchedulerSnapshot,
   UpdateCheckInfo,
-} from './records';
+} from '../ipc/records';
 
 export function makeSettings(overrides: Partial<AppSettings> = {}): AppSettings {
   return {

@@ -1,4 +1,4 @@
-import type { HostEvent, PageBridge } from './bridge';
+import type { HostEvent, PageBridge } from '../ipc/bridge';
 
 type Handler = (e: HostEvent<unknown>) => void;
 
@@ -76,10 +76,13 @@ export function installFakeBridge() {
     emit(event: string, payload: unknown) {
       for (const h of [...(handlers.get(event) ?? [])]) h({ event, payload });
     },
-    uninstall() {
-      delete window.__MORVANITH__;
-    },
+    uninstall: uninstallFakeBridge,
   };
+}
+
+/** Back to browser mode: the window has no bridge. */
+export function uninstallFakeBridge(): void {
+  delete window.__MORVANITH__;
 }
 
 export type FakeBridge = ReturnType<typeof installFakeBridge>;

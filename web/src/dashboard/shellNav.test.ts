@@ -38,10 +38,13 @@ describe('shellNavReducer', () => {
   });
 
   it('switches tabs without touching the requests', () => {
-    const nav = shellNavReducer({ ...INITIAL_SHELL_NAV, focusKind: 'wrist', focusKindSeq: 1 }, {
-      type: 'selectTab',
-      tab: 'settings',
-    });
+    const nav = shellNavReducer(
+      { ...INITIAL_SHELL_NAV, focusKind: 'wrist', focusKindSeq: 1 },
+      {
+        type: 'selectTab',
+        tab: 'settings',
+      },
+    );
     expect(nav).toEqual({ ...INITIAL_SHELL_NAV, tab: 'settings', focusKind: 'wrist', focusKindSeq: 1 });
   });
 });

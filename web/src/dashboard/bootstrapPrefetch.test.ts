@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { installFakeBridge } from '../ipc/testBridge';
-import { makeBootstrap } from '../ipc/testFixtures';
+import { installFakeBridge, uninstallFakeBridge } from '../test/testBridge';
+import { makeBootstrap } from '../test/testFixtures';
 import type { BootstrapData } from '../ipc/records';
 import { bootstrapPrefetch, takeBootstrap } from './bootstrapPrefetch';
 
 afterEach(() => {
-  delete window.__MORVANITH__;
+  uninstallFakeBridge();
 });
 
 function deferred<T>() {

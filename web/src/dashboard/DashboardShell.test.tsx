@@ -2,10 +2,42 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BootstrapData } from '../ipc/records';
-import { installFakeBridge, type FakeBridge } from '../ipc/testBridge';
-import { makeBootstrap, makeSettings, makeSnapshot, makeTask, makeUpdateInfo } from '../ipc/testFixtures';
+import { installFakeBridge, type FakeBridge, uninstallFakeBridge } from '../test/testBridge';
+import { makeBootstrap, makeSettings, makeSnapshot, makeTask, makeUpdateInfo } from '../test/testFixtures';
 import { DashboardShell } from './DashboardShell';
-import type { ScheduleTabProps, StudioTabProps } from '../screens/tabProps';
+import type {
+  AnalyticsTabProps,
+  OverviewTabProps,
+  ScheduleTabProps,
+  SettingsTabProps,
+  StudioTabProps,
+} from '../screens/tabProps';
+
+// The other tabs show their title in the language the shell hands them; the
+// overview also shows the nearest reminder of the snapshot it is handed.
+vi.mock('../screens/overview/OverviewTab', async () => {
+  const { dictionaryFor } = await import('../i18n');
+  return {
+    OverviewTab: (p: OverviewTabProps) => (
+      <>
+        <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.today}</h1>
+        <p data-testid="next-reminder">{`${p.scheduler.nearest_task_title ?? '-'} · ${p.scheduler.nearest_seconds ?? '-'} s`}</p>
+      </>
+    ),
+  };
+});
+vi.mock('../screens/analytics/AnalyticsTab', async () => {
+  const { dictionaryFor } = await import('../i18n');
+  return {
+    AnalyticsTab: (p: AnalyticsTabProps) => <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.stats}</h1>,
+  };
+});
+vi.mock('../screens/settings/SettingsTab', async () => {
+  const { dictionaryFor } = await import('../i18n');
+  return {
+    SettingsTab: (p: SettingsTabProps) => <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.settings}</h1>,
+  };
+});
 
 // The studio and schedule tabs show the focus requests they are handed, and
 // take them on a click, as the real screens will.
@@ -44,7 +76,7 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
   vi.restoreAllMocks();
-  delete window.__MORVANITH__;
+  uninstallFakeBridge();
 });
 
 function renderShell() {
@@ -84,7 +116,7 @@ describe('loading', () => {
 
     await act(async () => pending.resolve(makeBootstrap()));
     expect(shell().dataset.state).toBe('loaded');
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('概览');
+    expect(screen.getByTestId('tab-title').textContent).toBe('概览');
   });
 
   it('keeps the skeleton and logs the failure when all four attempts fail', async () => {
@@ -156,7 +188,8 @@ describe('sidebar', () => {
     await renderLoaded(makeBootstrap({ update_info: makeUpdateInfo({ update_available: false }) }));
     expect(screen.queryByTestId('update-badge')).toBeNull();
 
-    bootstrap = () => makeBootstrap({ update_info: makeUpdateInfo({ update_available: true, latest_version: '0.2.0' }) });
+    bootstrap = () =>
+      makeBootstrap({ update_info: makeUpdateInfo({ update_available: true, latest_version: '0.2.0' }) });
     act(() => fake.emit('state-changed', null));
     await waitFor(() => expect(screen.getByTestId('update-badge').textContent).toBe('更新'));
     expect(screen.getByTestId('tab-settings').contains(screen.getByTestId('update-badge'))).toBe(true);
@@ -166,16 +199,16 @@ describe('sidebar', () => {
     await waitFor(() => expect(screen.queryByTestId('update-badge')).toBeNull());
   });
 
-  it('switches tabs on click and titles each placeholder with its nav label', async () => {
+  it('switches tabs on click and titles each tab with its nav label', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ language: 'en' }) }));
     fireEvent.click(screen.getByTestId('tab-stats'));
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Analytics');
+    expect(screen.getByTestId('tab-title').textContent).toBe('Analytics');
     expect(screen.getByTestId('tab-stats').dataset.active).toBe('true');
     expect(screen.getByTestId('tab-today').dataset.active).toBe('false');
     fireEvent.click(screen.getByTestId('tab-settings'));
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Settings');
+    expect(screen.getByTestId('tab-title').textContent).toBe('Settings');
     fireEvent.click(screen.getByTestId('tab-today'));
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Overview');
+    expect(screen.getByTestId('tab-title').textContent).toBe('Overview');
   });
 
   it('hands the schedule tab the volume, or 0 while sound is off', async () => {
@@ -209,7 +242,7 @@ describe('events', () => {
     act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_task_title: 'Eye rest', nearest_seconds: 42 })));
     expect(screen.getByTestId('next-reminder').textContent).toContain('Eye rest · 42 s');
     act(() => fake.emit('scheduler-tick', makeSnapshot()));
-    expect(screen.getByTestId('next-reminder').textContent).toBe('暂无启用的提醒');
+    expect(screen.getByTestId('next-reminder').textContent).toBe('- · - s');
 
     await act(async () => {});
     expect(bootstrapCalls()).toBe(reads);
@@ -227,7 +260,7 @@ describe('events', () => {
     act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_task_title: 'Early', nearest_seconds: 1 })));
     expect(shell().dataset.state).toBe('loading');
     await act(async () => pending.resolve(makeBootstrap()));
-    expect(screen.getByTestId('next-reminder').textContent).toBe('暂无启用的提醒');
+    expect(screen.getByTestId('next-reminder').textContent).toBe('- · - s');
 
     act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_task_title: 'Later', nearest_seconds: 2 })));
     expect(screen.getByTestId('next-reminder').textContent).toContain('Later · 2 s');
@@ -282,7 +315,7 @@ describe('events', () => {
         update_info: makeUpdateInfo({ update_available: true }),
       });
     act(() => fake.emit('navigate-to-updater', null));
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Settings');
+    expect(screen.getByTestId('tab-title').textContent).toBe('Settings');
     expect(screen.getByTestId('tab-settings').dataset.active).toBe('true');
     await waitFor(() => expect(screen.getByTestId('update-badge').textContent).toBe('Update'));
     expect(bootstrapCalls()).toBe(reads + 1);
@@ -338,7 +371,7 @@ describe('language switch', () => {
     expect(bootstrapCalls()).toBe(reads + 1);
     expect(screen.getByTestId('lang-en').dataset.active).toBe('true');
     expect(screen.getByTestId('lang-zh').dataset.active).toBe('false');
-    expect(screen.getByTestId('tab-placeholder').textContent).toBe('Overview');
+    expect(screen.getByTestId('tab-title').textContent).toBe('Overview');
     expect(shell().textContent).toContain('Lang');
   });
 

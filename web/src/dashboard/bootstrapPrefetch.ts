@@ -4,7 +4,7 @@
 import { isDesktopShell } from '../ipc/bridge';
 import { IpcClient } from '../ipc/IpcClient';
 import type { BootstrapData } from '../ipc/records';
-import { isDashboardRoute } from '../routes';
+import { isDashboardRoute } from '../app/routes';
 
 let pending: Promise<BootstrapData> | null = null;
 

@@ -1,5 +1,5 @@
 import type { NavIconName } from '../design/icons';
-import type { Dictionary, Locale } from '../i18n';
+import { useTexts, type Locale } from '../i18n';
 import type { BootstrapData } from '../ipc/records';
 import { appVersionOf } from './appVersion';
 import { LanguageRow } from './LanguageRow';
@@ -17,15 +17,14 @@ const NAV_ITEMS: readonly { id: TabId; icon: NavIconName }[] = [
 
 interface SidebarProps {
   data: BootstrapData;
-  locale: Locale;
-  texts: Dictionary;
   activeTab: TabId;
   onSelectTab: (tab: TabId) => void;
   onChooseLanguage: (locale: Locale) => void;
 }
 
 /** The loaded dashboard's sidebar: brand, the five tabs, the language row. */
-export function Sidebar({ data, locale, texts, activeTab, onSelectTab, onChooseLanguage }: SidebarProps) {
+export function Sidebar({ data, activeTab, onSelectTab, onChooseLanguage }: SidebarProps) {
+  const texts = useTexts();
   const enabledTasks = data.tasks.filter((task) => task.enabled).length;
   const updateAvailable = data.update_info?.update_available === true;
 
@@ -64,7 +63,7 @@ export function Sidebar({ data, locale, texts, activeTab, onSelectTab, onChooseL
         ))}
       </nav>
       <div className="mv-divider mt-auto border-t pt-3">
-        <LanguageRow locale={locale} onChoose={onChooseLanguage} />
+        <LanguageRow onChoose={onChooseLanguage} />
       </div>
     </aside>
   );

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BootstrapData } from '../ipc/records';
-import { installFakeBridge, type FakeBridge } from '../ipc/testBridge';
-import { makeBootstrap } from '../ipc/testFixtures';
+import { installFakeBridge, type FakeBridge, uninstallFakeBridge } from '../test/testBridge';
+import { makeBootstrap } from '../test/testFixtures';
 import { bootstrapPrefetch } from './bootstrapPrefetch';
 import { BOOTSTRAP_ATTEMPT_WAITS_MS, loadBootstrap } from './loadBootstrap';
 
@@ -17,7 +17,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
-  delete window.__MORVANITH__;
+  uninstallFakeBridge();
 });
 
 /** Answers get_bootstrap_data with failures first, recording when each call came. */

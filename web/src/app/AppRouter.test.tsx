@@ -2,9 +2,22 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppRouter } from './AppRouter';
-import { BROWSER_MODE_ERROR } from './ipc/invoke';
-import { installFakeBridge } from './ipc/testBridge';
-import { makeBootstrap, makeSnapshot } from './ipc/testFixtures';
+import { BROWSER_MODE_ERROR } from '../ipc/invoke';
+import { installFakeBridge, uninstallFakeBridge } from '../test/testBridge';
+import { makeBootstrap, makeSnapshot } from '../test/testFixtures';
+import type { OverviewTabProps } from '../screens/tabProps';
+
+// The overview shows the nearest reminder of the snapshot it is handed.
+vi.mock('../screens/overview/OverviewTab', () => ({
+  OverviewTab: ({ scheduler }: OverviewTabProps) => (
+    <p data-testid="next-reminder">{`${scheduler.nearest_task_title ?? '-'} · ${scheduler.nearest_seconds ?? '-'} s`}</p>
+  ),
+}));
+
+// The popup views draw nothing until the native side hands them a popup;
+// the router only has to pick them.
+vi.mock('../popup/ReminderHud', () => ({ ReminderHud: () => <h1 data-testid="route">hud</h1> }));
+vi.mock('../popup/BreakOverlay', () => ({ BreakOverlay: () => <h1 data-testid="route">overlay</h1> }));
 
 function renderApp() {
   return render(
@@ -16,7 +29,7 @@ function renderApp() {
 
 afterEach(() => {
   cleanup();
-  delete window.__MORVANITH__;
+  uninstallFakeBridge();
   window.location.hash = '';
 });
 
@@ -82,7 +95,7 @@ describe('dashboard ticks', () => {
     expect(screen.getByTestId('next-reminder').textContent).toContain('Eye rest · 42 s');
 
     act(() => fake.emit('scheduler-tick', makeSnapshot()));
-    expect(screen.getByTestId('next-reminder').textContent).toBe('暂无启用的提醒');
+    expect(screen.getByTestId('next-reminder').textContent).toBe('- · - s');
 
     view.unmount();
     expect(fake.listenerCount('scheduler-tick')).toBe(0);
