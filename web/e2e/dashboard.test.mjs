@@ -125,14 +125,15 @@ describe('the dashboard', () => {
       const loads = tab.count('get_bootstrap_data');
       const { scheduler } = await bench.invoke('get_bootstrap_data');
 
-      for (const [title, seconds] of [
-        ['Bench tick one', 4321],
-        ['Bench tick two', 1234],
+      // The overview shows the snapshot's countdown.
+      const countdown = page.getByTestId('next-countdown');
+      for (const [seconds, shown] of [
+        [4321, '1h 12m'],
+        [1234, '20:34'],
       ]) {
-        await bench.emit('scheduler-tick', { ...scheduler, nearest_task_title: title, nearest_seconds: seconds });
-        await page.getByText(title).first().waitFor({ timeout: 5_000 });
+        await bench.emit('scheduler-tick', { ...scheduler, nearest_seconds: seconds });
+        await eventually(async () => assert.equal(await countdown.textContent(), shown), 5_000);
       }
-      assert.equal(await page.getByText('Bench tick one').count(), 0, 'the older snapshot is gone');
       await tab.settle();
       assert.equal(tab.count('get_bootstrap_data'), loads, 'a tick loads nothing');
     });
