@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "core/bootstrap.h"
-#include "core/catalogue.h"
-#include "core/clock.h"
-#include "core/triggers.h"
-#include "platform/presence.h"
+#include "core/base/clock.h"
+#include "core/commands/bootstrap.h"
+#include "core/engine/triggers.h"
+#include "core/ports/presence.h"
+#include "core/records/catalogue.h"
 
 namespace mv {
 namespace {

@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "core/app_icon.h"
-#include "core/data_dir.h"
-#include "core/media_request.h"
-#include "core/page_files.h"
+#include "core/media/media_request.h"
+#include "core/records/data_dir.h"
 #include "core/runtime.h"
-#include "platform/gtk/app_indicator_tray.h"
-#include "platform/gtk/exe_replace_installer.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/media_server.h"
-#include "platform/gtk/pulse_sound.h"
-#include "platform/gtk/session_observer.h"
-#include "platform/gtk/unix_single_instance.h"
-#include "platform/gtk/x11_presence.h"
-#include "platform/gtk/xdg_autostart.h"
+#include "icons/app_icon.h"
+#include "page/page_files.h"
+#include "platform/linux/app_indicator_tray.h"
+#include "platform/linux/exe_replace_installer.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/media_server.h"
+#include "platform/linux/pulse_sound.h"
+#include "platform/linux/session_observer.h"
+#include "platform/linux/unix_single_instance.h"
+#include "platform/linux/x11_presence.h"
+#include "platform/linux/xdg_autostart.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "app/dashboard.h"
 #include "app/tray_menu.h"
-#include "core/clock.h"
-#include "core/media_folder.h"
-#include "core/commands.h"
-#include "core/updater.h"
-#include "core/quit.h"
-#include "core/scheduler_tick.h"
-#include "core/startup.h"
+#include "core/base/clock.h"
+#include "core/commands/commands.h"
+#include "core/engine/quit.h"
+#include "core/engine/scheduler_tick.h"
+#include "core/engine/startup.h"
+#include "core/media/media_folder.h"
+#include "core/updater/updater.h"
 
 namespace mv {
 

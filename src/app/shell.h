@@ -12,10 +12,10 @@
 #include "app/popup_windows.h"
 #include "app/window_worker.h"
 #include "core/app_context.h"
+#include "core/ports/autostart.h"
+#include "core/ports/installer.h"
+#include "core/ports/tray.h"
 #include "core/runtime.h"
-#include "platform/autostart.h"
-#include "platform/installer.h"
-#include "platform/tray.h"
 
 namespace mv {
 

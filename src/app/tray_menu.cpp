@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "core/clock.h"
-#include "core/events.h"
-#include "core/popup.h"
-#include "core/quit.h"
-#include "core/scheduler_state.h"
-#include "core/stats.h"
+#include "core/base/clock.h"
+#include "core/engine/popup.h"
+#include "core/engine/quit.h"
+#include "core/engine/scheduler_state.h"
+#include "core/ports/events.h"
+#include "core/records/stats.h"
 
 namespace mv {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/presence.h"
-#include "platform/sound.h"
+#include "core/ports/host.h"
+#include "core/ports/presence.h"
+#include "core/ports/sound.h"
 
 namespace mv {
 

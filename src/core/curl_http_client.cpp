@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/update_config.h"
+#include "core/updater/update_config.h"
 
 namespace mv {
 

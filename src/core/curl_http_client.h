@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/http.h"
+#include "core/ports/http.h"
 
 namespace mv {
 

@@ -25,7 +25,7 @@ set(content "// Generated from ${name} at build time; edit the picture, not this
 #include <cstdint>
 #include <span>
 
-#include \"core/app_icon.h\"
+#include \"icons/app_icon.h\"
 
 namespace mv {
 

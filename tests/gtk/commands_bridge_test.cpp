@@ -32,19 +32,19 @@
 #include <string>
 #include <vector>
 
-#include "../test_util.h"
 #include "app/popup_windows.h"
 #include "app/window_worker.h"
-#include "core/app_id.h"
-#include "core/clock.h"
-#include "core/commands.h"
-#include "core/data_dir.h"
+#include "core/base/app_id.h"
+#include "core/base/clock.h"
+#include "core/commands/commands.h"
+#include "core/engine/startup.h"
+#include "core/records/data_dir.h"
 #include "core/runtime.h"
-#include "core/startup.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
-#include "platform/gtk/gtk_host.h"
-#include "x_server.h"
+#include "platform/linux/gtk_host.h"
+#include "support/test_util.h"
+#include "support/x_server.h"
 
 namespace mv {
 namespace {

@@ -35,10 +35,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../test_util.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/page_bridge.h"
-#include "x_server.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/page_bridge.h"
+#include "support/test_util.h"
+#include "support/x_server.h"
 
 namespace mv::platform {
 namespace {

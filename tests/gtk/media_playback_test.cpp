@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "../test_util.h"
-#include "core/media_folder.h"
-#include "core/media_import.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/media_server.h"
-#include "x_server.h"
+#include "core/media/media_folder.h"
+#include "core/media/media_import.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/media_server.h"
+#include "support/test_util.h"
+#include "support/x_server.h"
 
 namespace mv::platform {
 namespace {

@@ -1,5 +1,5 @@
 // What the browser tests stand on: a data folder made from fixtures, the
-// bench (tests/bench, morvanith_page_bench) serving the built page over
+// bench (tests/browser, morvanith_page_bench) serving the built page over
 // loopback, Debian's chromium driven by playwright-core, and a page with the
 // bench's bridge injected that records every command it sends.
 //

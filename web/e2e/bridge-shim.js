@@ -1,7 +1,7 @@
 // The page bridge for the browser bench. Playwright adds it to every page
 // before the page's own script runs, in place of the script the desktop host
 // injects: the same window.__MORVANITH__, carried over HTTP to the bench
-// (tests/bench) that served the page.
+// (tests/browser) that served the page.
 //
 //   invoke / invokeRaw  POST /__invoke/<command>, answered 200 with JSON or
 //                       400 with the command's error text
