@@ -13,6 +13,7 @@
 #include "icons/app_icon.h"
 #include "page/page_files.h"
 #include "platform/linux/app_indicator_tray.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/linux/exe_replace_installer.h"
 #include "platform/linux/gtk_host.h"
 #include "platform/linux/media_server.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
+  shell_platform.http = std::make_shared<platform::CurlHttpClient>();
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
   shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {

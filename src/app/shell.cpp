@@ -11,13 +11,13 @@
 #include "core/engine/scheduler_tick.h"
 #include "core/engine/startup.h"
 #include "core/media/media_folder.h"
-#include "core/updater/updater.h"
 
 namespace mv {
 
 bool allow_exit_request(std::optional<int> code, bool quit_requested) { return code.has_value() || quit_requested; }
 
-Shell::Shell(ShellPlatform platform, Runtime& runtime) : platform_(std::move(platform)), runtime_(runtime) {
+Shell::Shell(ShellPlatform platform, Runtime& runtime)
+    : platform_(std::move(platform)), runtime_(runtime), updater_(program_updater_env(platform_.http)) {
   app_.host = platform_.host;
   app_.presence = platform_.presence;
   app_.sound = platform_.sound;
@@ -88,16 +88,16 @@ void Shell::refresh_tray_menu(const std::string& language, bool fullscreen_dnd) 
   });
 }
 
-void Shell::schedule_update_check(std::uint64_t delay_ms) { mv::schedule_update_check(app_, runtime_, delay_ms); }
+void Shell::schedule_update_check(std::uint64_t delay_ms) { mv::schedule_update_check(app_, runtime_, delay_ms, updater_); }
 
-void Shell::run_update_check_flow() { mv::run_update_check_flow(app_, runtime_); }
+void Shell::run_update_check_flow() { mv::run_update_check_flow(app_, runtime_, updater_); }
 
 void Shell::install_commands(platform::Installer* installer, platform::Autostart* autostart) {
   auto services = std::make_shared<CommandServices>();
   services->app = app_;
   services->runtime = &runtime_;
   services->installer = installer;
-  services->updater = default_updater_env();
+  services->updater = updater_;
   auto commands = make_command_handler(services);
   platform_.host->set_command_handler(
       [commands, autostart](platform::Invocation inv, platform::CommandResponder respond) {

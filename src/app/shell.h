@@ -16,6 +16,7 @@
 #include "core/ports/installer.h"
 #include "core/ports/tray.h"
 #include "core/runtime.h"
+#include "core/updater/updater.h"
 
 namespace mv {
 
@@ -24,6 +25,8 @@ struct ShellPlatform {
   platform::Tray* tray = nullptr;
   platform::Presence* presence = nullptr;
   platform::Sound* sound = nullptr;
+  // The updater's HTTPS client.
+  std::shared_ptr<platform::HttpClient> http;
   // The notification-area icon's image (PNG).
   std::vector<std::uint8_t> tray_icon_png;
   // Starts the session observer (its own thread); may be empty.
@@ -71,6 +74,7 @@ class Shell final : public ShellActions {
  private:
   ShellPlatform platform_;
   Runtime& runtime_;
+  UpdaterEnv updater_;
   WindowWorker worker_;
   HostPopupWindows popups_{worker_};
   App app_;

@@ -162,8 +162,7 @@ int main(int argc, char** argv) {
   MemoryAutostart autostart;
   Runtime runtime(4);
 
-  UpdaterEnv updater = default_updater_env();
-  updater.http = std::make_shared<OfflineHttpClient>();
+  UpdaterEnv updater = program_updater_env(std::make_shared<OfflineHttpClient>());
 
   {
     WindowWorker worker;

@@ -197,17 +197,17 @@ TEST(UpdateConfig, BuiltInConfigurationServes) {
   ASSERT_TRUE(key) << key.error();
   EXPECT_EQ(minisign_key_id_text(key->key_id), "A40AEA5C3548492A");
   EXPECT_EQ(c.platform, "linux-x86_64");
-  EXPECT_TRUE(build_updater(default_updater_env()));
+  EXPECT_TRUE(build_updater(program_updater_env(std::make_shared<platform::CurlHttpClient>())));
 }
 
 TEST(UpdateConfig, RefusesAConfigurationThatCannotServe) {
-  auto env = default_updater_env();
+  auto env = program_updater_env(std::make_shared<platform::CurlHttpClient>());
   env.config.endpoints = {"http://releases.morvanith.app/morvanith/latest.json"};
   auto u = build_updater(env);
   ASSERT_FALSE(u);
   EXPECT_EQ(u.error(), "update endpoint is not https: http://releases.morvanith.app/morvanith/latest.json");
 
-  env = default_updater_env();
+  env = program_updater_env(std::make_shared<platform::CurlHttpClient>());
   env.config.public_key = "not a key";
   ASSERT_FALSE(build_updater(env));
 
@@ -343,7 +343,7 @@ TEST_F(UpdateCheckHttps, ReportsWhatTheManifestSays) {
 TEST_F(UpdateCheckHttps, TrustsOnlyTheSystemStoreByDefault) {
   // The program's own client does not know the test's authority.
   auto env = env_for({"/newer.json"});
-  env.http = std::make_shared<CurlHttpClient>();
+  env.http = std::make_shared<platform::CurlHttpClient>();
   UpdateCheckInfo info = run_update_check("en", env);
   EXPECT_FALSE(info.update_available);
   ASSERT_TRUE(info.error_hint);

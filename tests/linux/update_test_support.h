@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/curl_http_client.h"
 #include "core/updater/updater.h"
+#include "platform/linux/curl_http_client.h"
 #include "support/test_util.h"
 
 namespace mv::test {
@@ -145,7 +145,7 @@ class HttpsTestServer : public LoopbackServer<httplib::SSLServer> {
       : LoopbackServer<httplib::SSLServer>("https", cert.cert(), cert.key()), ca_file_(cert.pem_path()) {}
   // A client that trusts this server's certificate authority (and no other).
   std::shared_ptr<platform::HttpClient> client() const {
-    return std::make_shared<CurlHttpClient>(CurlHttpClient::Options{ca_file_});
+    return std::make_shared<platform::CurlHttpClient>(platform::CurlHttpClient::Options{ca_file_});
   }
 
  private:

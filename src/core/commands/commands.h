@@ -36,7 +36,7 @@ struct CommandServices {
   Runtime* runtime = nullptr;
   // Hands a verified release over; when absent, installing answers an error.
   platform::Installer* installer = nullptr;
-  // The program passes default_updater_env(); tests a loopback one.
+  // The program passes program_updater_env(); tests a loopback one.
   UpdaterEnv updater;
 };
 

@@ -1,5 +1,5 @@
 // What the updater asks of the network: one HTTPS GET, streamed. The program
-// uses the libcurl client (core/curl_http_client.h); tests may hand in their
+// uses the libcurl client (platform/linux/curl_http_client.h); tests may hand in their
 // own. Every request and every redirect stays on HTTPS.
 #pragma once
 

@@ -7,7 +7,6 @@
 
 #include "core/base/clock.h"
 #include "core/base/semver.h"
-#include "core/curl_http_client.h"
 #include "core/engine/popup.h"
 #include "core/ports/events.h"
 #include "core/records/settings.h"
@@ -87,9 +86,8 @@ UpdaterConfig embedded_updater_config() {
   return c;
 }
 
-const UpdaterEnv& default_updater_env() {
-  static const UpdaterEnv env{embedded_updater_config(), std::make_shared<CurlHttpClient>(), unix_now};
-  return env;
+UpdaterEnv program_updater_env(std::shared_ptr<platform::HttpClient> http) {
+  return UpdaterEnv{embedded_updater_config(), std::move(http), unix_now};
 }
 
 Result<Updater> build_updater(const UpdaterEnv& env) {

@@ -53,18 +53,17 @@ struct UpdaterConfig {
 // timeouts and size limits.
 UpdaterConfig embedded_updater_config();
 
-// What the updater works with. The program always uses
-// default_updater_env(); tests hand in a loopback server's address, a
-// throw-away key, their own certificate authority and a fake clock.
+// What the updater works with. The program uses program_updater_env() with
+// its HTTPS client; tests hand in a loopback server's address, a throw-away
+// key, their own certificate authority and a fake clock.
 struct UpdaterEnv {
   UpdaterConfig config;
   std::shared_ptr<platform::HttpClient> http;
   std::function<std::int64_t()> now;  // Unix seconds
 };
 
-// The built-in configuration, libcurl with the system's certificates, the
-// wall clock.
-const UpdaterEnv& default_updater_env();
+// The built-in configuration, the given client and the wall clock.
+UpdaterEnv program_updater_env(std::shared_ptr<platform::HttpClient> http);
 
 // The self-update component, set up from a configuration.
 class Updater {
@@ -98,25 +97,25 @@ Result<Updater> build_updater(const UpdaterEnv& env);
 std::string friendly_update_error(std::string_view error, std::string_view language);
 
 // One check. Never fails: a failure is the result's `error_hint`.
-UpdateCheckInfo run_update_check(const std::string& language, const UpdaterEnv& env = default_updater_env());
+UpdateCheckInfo run_update_check(const std::string& language, const UpdaterEnv& env);
 
 // The automatic check without its delay: skipped when automatic checks are
 // off, while another automatic check runs, within 60 s of the last attempt
 // or within 600 s of the last success; stores and announces successes only.
-void auto_update_check_task(const App& app, const UpdaterEnv& env = default_updater_env());
+void auto_update_check_task(const App& app, const UpdaterEnv& env);
 
 // Runs auto_update_check_task after the delay on the runtime; returns at once.
 void schedule_update_check(const App& app, Runtime& runtime, std::uint64_t delay_ms,
-                           const UpdaterEnv& env = default_updater_env());
+                           const UpdaterEnv& env);
 
 // The body of the command "check_app_update": checks, stores the result
 // (a failed one too), emits "state-changed" and returns it.
 UpdateCheckInfo check_app_update(const App& app, SharedAppState& state,
-                                 const UpdaterEnv& env = default_updater_env());
+                                 const UpdaterEnv& env);
 
 // The notification area's check: 260 ms later emits "navigate-to-updater",
 // then checks, stores the result and emits "state-changed". Returns at once.
-void run_update_check_flow(const App& app, Runtime& runtime, const UpdaterEnv& env = default_updater_env());
+void run_update_check_flow(const App& app, Runtime& runtime, const UpdaterEnv& env);
 
 // Sends "updater-progress" with the event to every window; failures ignored.
 void emit_update_progress(const App& app, const UpdateProgressEvent& event);
@@ -125,6 +124,6 @@ void emit_update_progress(const App& app, const UpdateProgressEvent& event);
 // has asked for the restart (Linux) or the exit (Windows); otherwise the
 // error text for the page.
 Status install_app_update(const App& app, SharedAppState& state, platform::Installer& installer,
-                          const UpdaterEnv& env = default_updater_env());
+                          const UpdaterEnv& env);
 
 }  // namespace mv

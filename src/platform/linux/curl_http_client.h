@@ -7,9 +7,9 @@
 
 #include "core/ports/http.h"
 
-namespace mv {
+namespace mv::platform {
 
-class CurlHttpClient final : public platform::HttpClient {
+class CurlHttpClient final : public HttpClient {
  public:
   struct Options {
     // Trusts this PEM bundle instead of the system's store. Only tests set
@@ -20,11 +20,11 @@ class CurlHttpClient final : public platform::HttpClient {
   CurlHttpClient();
   explicit CurlHttpClient(Options options);
 
-  Status get(const std::string& url, const platform::HttpGetOptions& options, const platform::HttpHeadHandler& on_head,
-             const platform::HttpDataHandler& on_data) override;
+  Status get(const std::string& url, const HttpGetOptions& options, const HttpHeadHandler& on_head,
+             const HttpDataHandler& on_data) override;
 
  private:
   Options options_;
 };
 
-}  // namespace mv
+}  // namespace mv::platform

@@ -1,4 +1,4 @@
-#include "core/curl_http_client.h"
+#include "platform/linux/curl_http_client.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/updater/update_config.h"
 
-namespace mv {
+namespace mv::platform {
 
 namespace {
 
@@ -23,15 +23,15 @@ struct EasyDeleter {
 
 struct Transfer {
   CURL* easy = nullptr;
-  const platform::HttpHeadHandler* on_head = nullptr;
-  const platform::HttpDataHandler* on_data = nullptr;
+  const HttpHeadHandler* on_head = nullptr;
+  const HttpDataHandler* on_data = nullptr;
   bool head_sent = false;
   bool stopped = false;  // a handler asked to stop
 
   bool send_head() {
     if (head_sent) return !stopped;
     head_sent = true;
-    platform::HttpHead head;
+    HttpHead head;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
@@ -79,8 +79,8 @@ CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
 CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) { init_curl_once(); }
 
-Status CurlHttpClient::get(const std::string& url, const platform::HttpGetOptions& options,
-                           const platform::HttpHeadHandler& on_head, const platform::HttpDataHandler& on_data) {
+Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options,
+                           const HttpHeadHandler& on_head, const HttpDataHandler& on_data) {
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return make_error("could not start an HTTP request");
   CURL* c = easy.get();
@@ -127,4 +127,4 @@ Status CurlHttpClient::get(const std::string& url, const platform::HttpGetOption
   return {};
 }
 
-}  // namespace mv
+}  // namespace mv::platform
