@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/app_state.h"
 #include "core/ports/host.h"
 #include "core/ports/presence.h"
 #include "core/ports/sound.h"
@@ -45,6 +46,10 @@ class ShellActions {
   // The notification area's update check: opens the updater and checks now.
   virtual void run_update_check_flow() = 0;
 };
+
+// The state handle the set-up step registered with the host, or nothing
+// before that.
+inline AppStateHandle try_app_state(platform::Host& host) { return host.state().find<SharedAppState>(); }
 
 struct App {
   platform::Host* host = nullptr;

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "core/ports/host.h"
 #include "core/records/json_store.h"
 #include "core/records/module_kind.h"
 #include "core/records/popup_payload.h"
@@ -67,9 +66,6 @@ class SharedAppState {
 };
 
 using AppStateHandle = std::shared_ptr<SharedAppState>;
-
-// The handle the set-up step registered, or nothing before that.
-inline AppStateHandle try_app_state(platform::Host& host) { return host.state().find<SharedAppState>(); }
 
 // Creates a folder and its parents, ignoring failure (the next file operation
 // reports it); returns the path unchanged.

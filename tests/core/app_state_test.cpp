@@ -1,6 +1,7 @@
 // The shared state handle and the small helpers every part uses.
 #include <gtest/gtest.h>
 
+#include "core/app_context.h"
 #include "core/app_state.h"
 #include "core/base/clock.h"
 #include "core/base/version.h"

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/commands/commands_update.h"
 #include "core/engine/scheduler_state.h"
 #include "core/updater/minisign.h"
 #include "core/updater/update_config.h"

@@ -12,6 +12,7 @@
 #include "core/commands/commands_popup.h"
 #include "core/commands/commands_settings.h"
 #include "core/commands/commands_tasks.h"
+#include "core/commands/commands_update.h"
 #include "core/engine/popup.h"
 #include "core/engine/quit.h"
 #include "core/media/media_import.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/app_context.h"
-#include "core/ports/host.h"
+#include "core/ports/host_types.h"
 #include "core/ports/installer.h"
 #include "core/runtime.h"
 #include "core/updater/updater.h"

@@ -13,7 +13,7 @@
 
 #include "core/base/json_read.h"
 #include "core/base/json_value.h"
-#include "core/ports/host.h"
+#include "core/ports/host_types.h"
 #include "core/records/module_kind.h"
 
 namespace mv {

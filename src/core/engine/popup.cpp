@@ -1,4 +1,5 @@
 #include "core/engine/popup.h"
+#include "core/engine/presence.h"
 
 #include <map>
 #include <random>

@@ -10,7 +10,7 @@
 
 #include "core/app_context.h"
 #include "core/app_state.h"
-#include "core/ports/host.h"
+#include "core/ports/host_types.h"
 #include "core/records/popup_payload.h"
 
 namespace mv {

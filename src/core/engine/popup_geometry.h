@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ports/host.h"
+#include "core/ports/host_types.h"
 
 namespace mv {
 

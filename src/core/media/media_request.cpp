@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/app_context.h"
 #include "core/base/utf8.h"
 #include "core/media/media_folder.h"
 #include "core/records/data_dir.h"

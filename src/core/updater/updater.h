@@ -6,10 +6,10 @@
 // short hint in the user's language inside the result, never an error.
 // Only the automatic check is throttled, and only its successes are kept.
 //
-// An installation downloads the package (reporting progress to every
-// window), checks its minisign signature against the built-in key before a
-// byte of it is written, saves the scheduler state and hands the package to
-// the platform's installer. One installation runs at a time.
+// An installation (commands/commands_update.h) downloads the package
+// (reporting progress to every window), checks its minisign signature against
+// the built-in key before a byte of it is written, saves the scheduler state
+// and hands the package to the platform's installer.
 //
 // Network work blocks the calling thread: these run as tasks on the
 // asynchronous runtime, never on the main thread and never under the
@@ -29,7 +29,6 @@
 #include "core/base/result.h"
 #include "core/base/version.h"
 #include "core/ports/http.h"
-#include "core/ports/installer.h"
 #include "core/records/update_info.h"
 #include "core/runtime.h"
 #include "core/updater/minisign.h"
@@ -105,13 +104,11 @@ UpdateCheckInfo run_update_check(const std::string& language, const UpdaterEnv& 
 void auto_update_check_task(const App& app, const UpdaterEnv& env);
 
 // Runs auto_update_check_task after the delay on the runtime; returns at once.
-void schedule_update_check(const App& app, Runtime& runtime, std::uint64_t delay_ms,
-                           const UpdaterEnv& env);
+void schedule_update_check(const App& app, Runtime& runtime, std::uint64_t delay_ms, const UpdaterEnv& env);
 
 // The body of the command "check_app_update": checks, stores the result
 // (a failed one too), emits "state-changed" and returns it.
-UpdateCheckInfo check_app_update(const App& app, SharedAppState& state,
-                                 const UpdaterEnv& env);
+UpdateCheckInfo check_app_update(const App& app, SharedAppState& state, const UpdaterEnv& env);
 
 // The notification area's check: 260 ms later emits "navigate-to-updater",
 // then checks, stores the result and emits "state-changed". Returns at once.
@@ -119,11 +116,5 @@ void run_update_check_flow(const App& app, Runtime& runtime, const UpdaterEnv& e
 
 // Sends "updater-progress" with the event to every window; failures ignored.
 void emit_update_progress(const App& app, const UpdateProgressEvent& event);
-
-// The body of the command "install_app_update". On success the installer
-// has asked for the restart (Linux) or the exit (Windows); otherwise the
-// error text for the page.
-Status install_app_update(const App& app, SharedAppState& state, platform::Installer& installer,
-                          const UpdaterEnv& env);
 
 }  // namespace mv
