@@ -67,8 +67,4 @@ class SharedAppState {
 
 using AppStateHandle = std::shared_ptr<SharedAppState>;
 
-// Creates a folder and its parents, ignoring failure (the next file operation
-// reports it); returns the path unchanged.
-fs::path ensure_dir_all(const fs::path& dir);
-
 }  // namespace mv

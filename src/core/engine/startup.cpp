@@ -1,5 +1,6 @@
 #include "core/engine/startup.h"
 
+#include "core/base/file_io.h"
 #include "core/engine/scheduler_state.h"
 #include "core/records/catalogue.h"
 

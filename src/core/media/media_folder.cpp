@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/base/file_io.h"
 #include "core/base/utf8.h"
 #include "core/media/media_request.h"
 

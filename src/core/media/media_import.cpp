@@ -8,13 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/base/file_io.h"
 #include "core/base/secure_random.h"
 #include "core/base/sha256.h"
 #include "core/base/utf8.h"
 #include "core/media/media_detect.h"
 #include "core/media/media_folder.h"
-#include "core/records/json_store.h"
 
 namespace mv {
 
@@ -27,47 +26,7 @@ constexpr std::size_t kAssetIdDigits = 12;
 
 bool english(std::string_view language) { return language == "en"; }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Closes and reports the error close(2) gives, which for a written file can
-  // be the first sign that the data never reached the disk.
-  int close_checked() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 Error errno_error(int code) { return make_error(os_error_text(code)); }
-
-ssize_t read_some(int fd, char* buffer, std::size_t count) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
-void fsync_dir(const fs::path& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
 
 // A new temporary file in media/user. O_EXCL with a random name: a stale or
 // planted entry of that name is never reused or followed.
@@ -178,7 +137,7 @@ Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::s
   ensure_dir_all(data_dir);
   const fs::path source(source_path);
 
-  Fd src(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd src(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!src) return explain_open_failure(source, errno, language);
 
   struct stat st {};
@@ -211,7 +170,7 @@ Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::s
 
   const fs::path user_dir = media_user_dir(data_dir);
   const fs::path temporary = user_dir / ("import-" + format_uuid_simple(new_uuid_v4()) + ".tmp");
-  Fd out(create_temporary(temporary));
+  UniqueFd out(create_temporary(temporary));
   if (!out) return errno_error(errno);
   const auto fail = [&](Error e) -> Result<MediaAsset> {
     out.reset();
@@ -264,7 +223,7 @@ Result<MediaAsset> import_user_media(const fs::path& data_dir, std::string_view 
 
   const fs::path temporary =
       user_dir / (hex.substr(0, kStoredNameDigits) + "." + format_uuid_simple(new_uuid_v4()) + ".tmp");
-  Fd out(create_temporary(temporary));
+  UniqueFd out(create_temporary(temporary));
   if (!out) return errno_error(errno);
   int err = 0;
   if (!write_all(out.get(), content) || ::fsync(out.get()) != 0) err = errno;

@@ -14,10 +14,6 @@
 
 namespace mv {
 
-std::string os_error_text(int code) {
-  return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
-}
-
 namespace {
 
 #ifndef _WIN32
@@ -28,43 +24,6 @@ Status error_from(const std::error_code& ec) { return make_error(os_error_text(e
 #endif
 
 }  // namespace
-
-#ifndef _WIN32
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-#endif
-
-Status create_dir_all(const fs::path& dir) {
-  if (dir.empty()) return {};
-#ifndef _WIN32
-  std::error_code ec;
-  if (fs::is_directory(dir, ec)) return {};
-  // Parents first, each created private to the user: the data folder holds
-  // personal health records.
-  fs::path parent = dir.parent_path();
-  if (!parent.empty() && parent != dir) {
-    Status st = create_dir_all(parent);
-    if (!st) return st;
-  }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno_status();
-  if (!fs::is_directory(dir, ec)) return make_error(os_error_text(ENOTDIR));
-  return {};
-#else
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return error_from(ec);
-  return {};
-#endif
-}
 
 fs::path temporary_sibling(const fs::path& target) {
   fs::path p = target;
@@ -95,11 +54,7 @@ Status write_store_file(const fs::path& target, std::string_view content) {
   if (::close(fd) != 0) return errno_status();
   if (::rename(tmp.c_str(), target.c_str()) != 0) return errno_status();
   // Make the rename itself durable.
-  int dfd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  fsync_dir(target.parent_path());
   return {};
 #else
   {

@@ -15,24 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/file_io.h"
 #include "core/base/json_read.h"
 #include "core/base/result.h"
 
 namespace mv {
 
 namespace fs = std::filesystem;
-
-// The platform's text for an OS error code followed by " (os error N)".
-std::string os_error_text(int code);
-
-#ifndef _WIN32
-// write(2) until everything is out, retrying interrupted calls; false on error
-// (errno tells which).
-bool write_all(int fd, std::string_view data);
-#endif
-
-// Creates a folder and its missing parents (private to the user on Linux).
-Status create_dir_all(const fs::path& dir);
 
 // "settings.json" -> "settings.json.tmp"
 fs::path temporary_sibling(const fs::path& target);

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/records/json_store.h"
+#include "core/base/file_io.h"
 #include "platform/linux/runtime_dir.h"
 
 namespace mv::platform {
@@ -101,16 +101,10 @@ Result<fs::path> write_private_file(const fs::path& dir, const std::vector<std::
   std::string path = (dir / "tray-XXXXXX.png").string();
   int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);  // mode 0600
   if (fd < 0) return make_error("cannot write the tray icon in " + dir.string() + ": " + os_error_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const bool written = write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   const int err = errno;
   ::close(fd);
-  if (done != bytes.size()) {
+  if (!written) {
     ::unlink(path.c_str());
     return make_error("cannot write the tray icon " + path + ": " + os_error_text(err));
   }

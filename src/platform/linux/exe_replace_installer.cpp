@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/records/json_store.h"
+#include "core/base/file_io.h"
 
 namespace mv::platform {
 
@@ -57,11 +57,7 @@ Status ExeReplaceInstaller::install(std::string_view package) {
   if (::rename(staged.c_str(), target.c_str()) != 0) return fail("cannot replace " + target.string());
 
   // Make the rename itself durable before the old process goes away.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  fsync_dir(folder);
 
   host_.request_restart();
   return {};

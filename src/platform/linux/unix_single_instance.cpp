@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/records/json_store.h"
+#include "core/base/file_io.h"
 #include "platform/linux/runtime_dir.h"
 
 namespace mv::platform {

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "core/base/app_id.h"
-#include "core/records/json_store.h"
+#include "core/base/file_io.h"
 
 namespace mv::platform {
 
@@ -199,14 +199,7 @@ Status XdgAutostart::enable() {
   std::string tmp = (dir / ("." + target->filename().string() + ".XXXXXX")).string();
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return errno_error("cannot create a file in " + dir.string());
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (done != content.size() || ::fsync(fd) != 0) {
+  if (!write_all(fd, content) || ::fsync(fd) != 0) {
     Error e = errno_error("cannot write " + tmp);
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -218,10 +211,7 @@ Status XdgAutostart::enable() {
     ::unlink(tmp.c_str());
     return e;
   }
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    (void)::fsync(dfd);
-    ::close(dfd);
-  }
+  fsync_dir(dir);
   return {};
 }
 
