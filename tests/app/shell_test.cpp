@@ -9,6 +9,8 @@
 #include "app/shell.h"
 #include "app/tray_menu.h"
 #include "core/base/clock.h"
+#include "core/commands/commands_logging.h"
+#include "core/commands/commands_popup.h"
 #include "core/engine/popup.h"
 #include "core/engine/quit.h"
 #include "core/engine/scheduler_state.h"
@@ -328,6 +330,64 @@ TEST_F(ShellFixture, TrayPreviewReplacesTheRealPopup) {
   handle_tray_menu_event(app, "quick_calf");
   EXPECT_EQ(shared->lock()->active_popup->task.id, "builtin-eye-rest");
   handle_tray_menu_event(app, "no_such_item");
+}
+
+// The tray's water, pause and preview items and the page's matching commands
+// run the same bodies on the application's clock: with a clock that is not
+// the wall clock, both land exactly on its instant.
+TEST_F(ShellFixture, TrayItemsAndTheirCommandsFollowTheApplicationsClock) {
+  test::ScopedEnv tz("TZ", "UTC0");
+  const std::int64_t now = 1'767'225'600 + 9 * 3600;  // 2026-01-01 09:00 UTC, not today
+  app.now = [now] { return now; };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<void(AppState&)> check;
+  };
+  auto dnd = [now](std::int64_t secs) {
+    return [now, secs](AppState& st) {
+      ASSERT_TRUE(st.dnd_until);
+      EXPECT_EQ(*st.dnd_until, now + secs);
+    };
+  };
+  auto water = [now](std::uint32_t ml) {
+    return [now, ml](AppState& st) {
+      ASSERT_TRUE(st.stats_history.count("2026-01-01")) << "the glass is logged on the clock's day";
+      const DailyStats& day = st.stats_history.at("2026-01-01");
+      EXPECT_EQ(day.water_ml, ml);
+      EXPECT_EQ(day.hourly_counts[9], 1u);
+      EXPECT_EQ(*st.timers.at("builtin-hydration").next_fire_ts, now + 45 * 60);
+    };
+  };
+  auto preview = [now](AppState& st) {
+    ASSERT_TRUE(st.active_popup);
+    EXPECT_EQ(st.active_popup->task.id, "builtin-eye-rest");
+    EXPECT_EQ(st.popup_shown_at, now);
+  };
+  const Case cases[] = {
+      {"tray dnd_30", [&] { handle_tray_menu_event(app, "dnd_30"); }, dnd(1800)},
+      {"command set_dnd_minutes", [&] { (void)set_dnd_minutes(app, *shared, 60); }, dnd(3600)},
+      {"tray quick_water", [&] { handle_tray_menu_event(app, "quick_water"); }, water(200)},
+      {"command quick_log_water", [&] { ASSERT_TRUE(quick_log_water(app, *shared, 300)); }, water(300)},
+      {"tray quick_eye", [&] { handle_tray_menu_event(app, "quick_eye"); }, preview},
+      {"command trigger_task_now",
+       [&] { ASSERT_TRUE(trigger_task_now(app, *shared, "builtin-eye-rest", std::nullopt)); }, preview},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto st = shared->lock();
+      st->dnd_until.reset();
+      st->stats_history.clear();
+      st->active_popup.reset();
+      st->popup_shown_at.reset();
+    }
+    std::filesystem::remove(dir / "stats.json");
+    c.act();
+    auto st = shared->lock();
+    c.check(*st);
+  }
+  worker.drain();
 }
 
 TEST_F(ShellFixture, TrayFullScreenToggleAndQuit) {

@@ -37,7 +37,7 @@ BootstrapData collect_bootstrap_data(AppState& state, std::int64_t now, const Pr
   return out;
 }
 
-BootstrapData get_bootstrap_data(platform::Presence& presence, SharedAppState& shared) {
+BootstrapData get_bootstrap_data(const App& app, SharedAppState& shared) {
   // The foreground query costs a round trip to the window system, so it is
   // made before the lock, and only when the setting asks for it.
   bool fullscreen_setting = false;
@@ -45,9 +45,9 @@ BootstrapData get_bootstrap_data(platform::Presence& presence, SharedAppState& s
     auto st = shared.lock();
     fullscreen_setting = st->settings.smart_fullscreen_dnd;
   }
-  const PresenceReadings readings = presence.read(fullscreen_setting);
+  const PresenceReadings readings = app.presence->read(fullscreen_setting);
   auto st = shared.lock();
-  return collect_bootstrap_data(*st, unix_now(), readings);
+  return collect_bootstrap_data(*st, app.now(), readings);
 }
 
 std::string serialize_bootstrap_data(const BootstrapData& data) {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "core/app_context.h"
 #include "core/app_state.h"
 #include "core/engine/presence.h"
 #include "core/engine/snapshot.h"
-#include "core/ports/presence.h"
 #include "core/records/module_kind.h"
 #include "core/records/settings.h"
 #include "core/records/stats.h"
@@ -44,7 +44,7 @@ BootstrapData collect_bootstrap_data(AppState& state, std::int64_t now, const Pr
 
 // The command's body: reads presence, then collects under the lock. Nothing
 // is written and nothing is emitted.
-BootstrapData get_bootstrap_data(platform::Presence& presence, SharedAppState& state);
+BootstrapData get_bootstrap_data(const App& app, SharedAppState& state);
 
 std::string serialize_bootstrap_data(const BootstrapData& data);
 

@@ -80,7 +80,7 @@ const Command kSyncCommands[] = {
     {"get_bootstrap_data", true,
      [](Call& c) -> Answer {
        return Result<std::string>(
-           serialize_bootstrap_data(get_bootstrap_data(*c.services.app.presence, *c.state)));
+           serialize_bootstrap_data(get_bootstrap_data(c.services.app, *c.state)));
      }},
     {"update_settings", true,
      [](Call& c) -> Answer {
@@ -231,7 +231,7 @@ bool dispatch_update_command(const CommandServices& services, const std::string&
 void quit_and_restart_app(const App& app, SharedAppState& shared) {
   {
     auto st = shared.lock();
-    save_scheduler_state_quietly(*st, unix_now());
+    save_scheduler_state_quietly(*st, app.now());
   }
   QUIT_REQUESTED.store(true);
   app.host->request_restart();

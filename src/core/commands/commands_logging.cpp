@@ -12,17 +12,22 @@ namespace mv {
 
 namespace {
 
-// The frame the three share: record, and only once it is saved restart the
-// goal's interval timers, save them and tell the pages. The lock is held
-// throughout, file work included.
-Result<DailyStats> record(const App& app, AppState& st, std::int64_t now, const StatsChange& change) {
+// The frame they share: record, and only once it is saved restart the goal's
+// interval timers and save them.
+Result<DailyStats> record(AppState& st, std::int64_t now, const StatsChange& change) {
   auto today = update_today_stats(st.data_dir, st.stats_history, now, change);
   if (!today) return today;
   if (change.ledger_key) {
     reset_interval_timers_for_ledger(st.timers, now, st.tasks, *change.ledger_key);
     save_scheduler_state_quietly(st, now);
   }
-  (void)emit_app_event(*app.host, "state-changed");
+  return today;
+}
+
+// The commands tell the pages while they still hold the lock, file work
+// included.
+Result<DailyStats> announced(const App& app, Result<DailyStats> today) {
+  if (today) (void)emit_app_event(*app.host, "state-changed");
   return today;
 }
 
@@ -30,16 +35,19 @@ Result<DailyStats> record(const App& app, AppState& st, std::int64_t now, const 
 
 Result<DailyStats> quick_log_water(const App& app, SharedAppState& shared, std::uint32_t ml) {
   auto st = shared.lock();
-  const std::int64_t now = unix_now();
+  return announced(app, log_water(*st, app.now(), ml));
+}
+
+Result<DailyStats> log_water(AppState& st, std::int64_t now, std::uint32_t ml) {
   StatsChange change;
   change.water_ml = ml;
   change.completed = 1;
   change.ledger_key = "hydration";
   change.ledger_amount = ml;
   change.log.kind = ModuleKind::hydration;
-  change.log.title = is_english(st->settings.language) ? "Hydration" : "饮水记录";
+  change.log.title = is_english(st.settings.language) ? "Hydration" : "饮水记录";
   change.log.water_ml = ml;
-  return record(app, *st, now, change);
+  return record(st, now, change);
 }
 
 Result<DailyStats> quick_log_task_progress(const App& app, SharedAppState& shared, const std::string& task_id,
@@ -48,7 +56,7 @@ Result<DailyStats> quick_log_task_progress(const App& app, SharedAppState& share
   auto found = std::find_if(st->tasks.begin(), st->tasks.end(), [&](const ReminderTask& t) { return t.id == task_id; });
   if (found == st->tasks.end()) return make_error("Task not found");
   const ReminderTask task = *found;
-  const std::int64_t now = unix_now();
+  const std::int64_t now = app.now();
   const std::string ledger_key = goal_ledger_key(task);
   const std::uint32_t step = task.water_ml_step.value_or(200);
 
@@ -78,13 +86,13 @@ Result<DailyStats> quick_log_task_progress(const App& app, SharedAppState& share
   }
   change.log.kind = task.kind;
   change.log.title = task.title;
-  return record(app, *st, now, change);
+  return announced(app, record(*st, now, change));
 }
 
 Result<DailyStats> log_manual_workout(const App& app, SharedAppState& shared, ModuleKind kind, const std::string& title,
                                       const std::optional<std::string>& mode_name, std::uint32_t duration_secs) {
   auto st = shared.lock();
-  const std::int64_t now = unix_now();
+  const std::int64_t now = app.now();
   StatsChange change;
   change.completed = 1;
   change.trained_secs = duration_secs;
@@ -101,7 +109,7 @@ Result<DailyStats> log_manual_workout(const App& app, SharedAppState& shared, Mo
   change.log.mode_name = mode_name;
   change.log.duration_secs = duration_secs;
   change.log.water_ml = 0;
-  return record(app, *st, now, change);
+  return announced(app, record(*st, now, change));
 }
 
 }  // namespace mv

@@ -18,6 +18,11 @@ namespace mv {
 
 Result<DailyStats> quick_log_water(const App& app, SharedAppState& state, std::uint32_t ml);
 
+// The glass of water that the command and the notification area's item both
+// log: today's statistics, then the hydration timers restarted and saved.
+// The caller holds the lock and tells the pages.
+Result<DailyStats> log_water(AppState& state, std::int64_t now, std::uint32_t ml);
+
 // "Task not found" (English in every language) for an unknown id.
 Result<DailyStats> quick_log_task_progress(const App& app, SharedAppState& state, const std::string& task_id,
                                            std::optional<std::uint32_t> delta);

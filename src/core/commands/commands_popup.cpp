@@ -129,13 +129,8 @@ std::optional<std::string> record_completion(AppState& st, std::int64_t now, con
 SchedulerSnapshot set_dnd_minutes(const App& app, SharedAppState& shared, std::optional<std::uint32_t> minutes) {
   const PresenceReadings readings = app.presence->read(false);
   auto st = shared.lock();
-  const std::int64_t now = unix_now();
-  if (minutes) {
-    st->dnd_until = saturating_add(now, std::int64_t{*minutes} * 60);
-  } else {
-    st->dnd_until.reset();
-  }
-  save_scheduler_state_quietly(*st, now);
+  const std::int64_t now = app.now();
+  apply_dnd_minutes(*st, now, minutes);
   SchedulerSnapshot snapshot = build_scheduler_snapshot(*st, now, st->tasks, readings.idle_seconds,
                                                         st->settings.language, today_entry(*st, now));
   (void)emit_app_event(*app.host, "state-changed");
@@ -144,21 +139,36 @@ SchedulerSnapshot set_dnd_minutes(const App& app, SharedAppState& shared, std::o
 
 Status trigger_task_now(const App& app, SharedAppState& shared, const std::string& task_id,
                         const std::optional<std::string>& mode_override) {
-  ActivePopupPayload payload;
+  std::optional<ActivePopupPayload> payload;
   {
     auto st = shared.lock();
-    std::optional<ReminderTask> task = find_task(st->tasks, task_id);
-    if (!task) return make_error(is_english(st->settings.language) ? "Task not found." : "未找到对应提醒。");
-    const std::int64_t now = unix_now();
-    cancel_and_rearm_popup(*st, now);
-    if (mode_override) task->selected_mode_id = *mode_override;
-    payload = build_active_popup_payload(*st, std::move(*task), /*preview_only=*/true, now);
-    st->active_popup = payload;
-    st->popup_shown_at = now;
+    payload = start_preview(*st, app.now(), task_id, mode_override);
+    if (!payload) return make_error(is_english(st->settings.language) ? "Task not found." : "未找到对应提醒。");
   }
-  present_popup(app, payload);
+  present_popup(app, *payload);
   (void)emit_app_event(*app.host, "state-changed");
   return {};
+}
+
+void apply_dnd_minutes(AppState& st, std::int64_t now, std::optional<std::uint32_t> minutes) {
+  if (minutes) {
+    st.dnd_until = saturating_add(now, std::int64_t{*minutes} * 60);
+  } else {
+    st.dnd_until.reset();
+  }
+  save_scheduler_state_quietly(st, now);
+}
+
+std::optional<ActivePopupPayload> start_preview(AppState& st, std::int64_t now, const std::string& task_id,
+                                                const std::optional<std::string>& mode_override) {
+  std::optional<ReminderTask> task = find_task(st.tasks, task_id);
+  if (!task) return std::nullopt;
+  cancel_and_rearm_popup(st, now);
+  if (mode_override) task->selected_mode_id = *mode_override;
+  ActivePopupPayload payload = build_active_popup_payload(st, std::move(*task), /*preview_only=*/true, now);
+  st.active_popup = payload;
+  st.popup_shown_at = now;
+  return payload;
 }
 
 std::optional<ActivePopupPayload> get_active_popup(SharedAppState& shared) {
@@ -172,7 +182,7 @@ Status complete_popup_action(const App& app, SharedAppState& shared, const Popup
   const ActivePopupPayload popup = std::move(*st->active_popup);
   st->active_popup.reset();
   st->popup_shown_at.reset();
-  const std::int64_t now = unix_now();
+  const std::int64_t now = app.now();
 
   std::optional<std::string> failure;
   if (answer.action == "snooze") {
@@ -195,7 +205,7 @@ void open_dashboard_from_hud(const App& app, Runtime& runtime, SharedAppState& s
                              std::optional<ModuleKind> kind) {
   {
     auto st = shared.lock();
-    const std::int64_t now = unix_now();
+    const std::int64_t now = app.now();
     st->initial_workout_kind = kind;
     complete_popup_on_window_close(*st, now);
   }

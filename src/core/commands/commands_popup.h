@@ -36,6 +36,17 @@ SchedulerSnapshot set_dnd_minutes(const App& app, SharedAppState& state, std::op
 Status trigger_task_now(const App& app, SharedAppState& state, const std::string& task_id,
                         const std::optional<std::string>& mode_override);
 
+// The bodies these two commands share with the notification area's items.
+// The caller holds the lock, then presents the popup and tells the pages.
+//
+// Do-not-disturb until the minutes from now, or off without minutes; the
+// timers are saved.
+void apply_dnd_minutes(AppState& state, std::int64_t now, std::optional<std::uint32_t> minutes);
+// Withdraws any active popup and makes a preview of the task the active one;
+// nothing for an unknown id.
+std::optional<ActivePopupPayload> start_preview(AppState& state, std::int64_t now, const std::string& task_id,
+                                                const std::optional<std::string>& mode_override);
+
 std::optional<ActivePopupPayload> get_active_popup(SharedAppState& state);
 
 // The user's answer to a popup, as the page sends it.

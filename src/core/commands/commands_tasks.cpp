@@ -75,7 +75,7 @@ std::optional<std::uint32_t> normalize_saved_task(ReminderTask& task) {
 Result<TaskList> save_task(const App& app, SharedAppState& shared, ReminderTask task) {
   auto st = shared.lock();
   const std::optional<std::uint32_t> water_goal = normalize_saved_task(task);
-  const std::int64_t now = unix_now();
+  const std::int64_t now = app.now();
 
   // The change is made on a copy and only takes the state's place once it is
   // on disk, so a failed write leaves nothing half applied.
@@ -129,7 +129,7 @@ Result<TaskList> delete_task(const App& app, SharedAppState& shared, const std::
       removed = t;
     }
   }
-  const std::int64_t now = unix_now();
+  const std::int64_t now = app.now();
 
   if (Status saved = save_tasks(st->data_dir, next); !saved) return make_error(saved.error());
   st->tasks = std::move(next);

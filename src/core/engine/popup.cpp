@@ -103,7 +103,7 @@ void defer_active_popup(const App& app, const std::string& session_id) {
   if (!handle) return;
   auto state = handle->lock();
   if (state->active_popup && (session_id.empty() || state->active_popup->session_id == session_id)) {
-    cancel_and_rearm_popup(*state, unix_now());
+    cancel_and_rearm_popup(*state, app.now());
   }
 }
 
@@ -140,7 +140,7 @@ void on_popup_window_event(const App& app, const std::shared_ptr<PopupWindowSlot
   if (!handle) return;
   auto state = handle->lock();
   if (state->active_popup && state->active_popup->session_id == session_id) {
-    complete_popup_on_window_close(*state, unix_now());
+    complete_popup_on_window_close(*state, app.now());
   }
 }
 

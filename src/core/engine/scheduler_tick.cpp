@@ -260,7 +260,7 @@ namespace mv {
 void run_scheduler_loop(Runtime& runtime, App app, AppStateHandle state) {
   auto loop = std::make_shared<SchedulerLoopState>();
   runtime.every(std::chrono::seconds(1), [app = std::move(app), state = std::move(state), loop] {
-    run_scheduler_tick(app, *state, *loop, unix_now());
+    run_scheduler_tick(app, *state, *loop, app.now());
     return true;
   });
 }
