@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
   }
   platform::GtkHost& host = **created;
 
-  // Stored media: pictures through the "mvmedia" scheme; video through the
-  // loopback server, since WebKit's media player cannot read a custom scheme.
-  host.register_scheme("mvmedia", media_scheme_handler(host));
+  // Stored media: pictures through the "mvmedia" scheme (the shell plugs it
+  // in); video through the loopback server, since WebKit's media player
+  // cannot read a custom scheme.
   auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
   if (media_server) {
     (void)host.set_media_base_url((*media_server)->base_url());

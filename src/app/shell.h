@@ -35,6 +35,18 @@ struct ShellPlatform {
   std::function<std::filesystem::path(std::optional<std::filesystem::path>)> choose_data_dir;
 };
 
+// What the set-up step brings up. The desktop program wants all of it; the
+// browser test host and the bridge test leave out what would race them or
+// what their page already is.
+struct ShellOptions {
+  // The scheduler's one-second tick.
+  bool scheduler = true;
+  // The notification-area icon (the platform's tray).
+  bool tray = true;
+  // The dashboard at start, unless the arguments hold "--minimized".
+  bool first_window = true;
+};
+
 // The exit rule: a request with a code always ends the program; one without
 // (the last window closed) only once the quit flag is set.
 bool allow_exit_request(std::optional<int> code, bool quit_requested);
@@ -47,13 +59,16 @@ bool handle_autostart_command(platform::Autostart& autostart, const std::string&
 
 class Shell final : public ShellActions {
  public:
-  Shell(ShellPlatform platform, Runtime& runtime);
+  Shell(ShellPlatform platform, Runtime& runtime, ShellOptions options = {});
   ~Shell() override;
 
-  // Plugs the exit rule into the host; call before the host runs.
+  // Plugs the exit rule and the stored media's scheme ("mvmedia") into the
+  // host; call before the host runs.
   void install();
-  // Plugs the page's commands into the host: the program's own, and the
-  // start-at-login switch the settings page flips.
+  // The page's commands: the program's own, and the start-at-login switch
+  // the settings page flips. Either service may be missing.
+  platform::CommandHandler command_handler(platform::Installer* installer, platform::Autostart* autostart);
+  // Plugs command_handler into the host.
   void install_commands(platform::Installer* installer, platform::Autostart* autostart);
 
   // The set-up step, on the main thread. An error when the notification-area
@@ -74,6 +89,7 @@ class Shell final : public ShellActions {
  private:
   ShellPlatform platform_;
   Runtime& runtime_;
+  ShellOptions options_;
   UpdaterEnv updater_;
   WindowWorker worker_;
   HostPopupWindows popups_{worker_};

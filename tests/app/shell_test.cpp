@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/dashboard.h"
 #include "app/popup_windows.h"
@@ -522,6 +524,40 @@ TEST(ShellSetup, FirstStartBringsTheProgramUp) {
   EXPECT_TRUE(rig.tray.click("dnd_30"));
   EXPECT_TRUE(try_app_state(rig.host)->lock()->dnd_until.has_value());
   runtime.stop();
+}
+
+TEST(ShellSetup, OptionsLeaveOutTheTrayTheFirstWindowOrTheScheduler) {
+  struct Case {
+    const char* name;
+    ShellOptions options;
+  };
+  const Case cases[] = {
+      {"everything", {}},
+      {"no tray", {true, false, true}},
+      {"no first window", {true, true, false}},
+      {"no scheduler", {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    SetupRig rig(tmp / "data");
+    Runtime runtime(1);
+    Shell shell(rig.platform, runtime, c.options);
+    shell.install();
+    ASSERT_TRUE(shell.setup({"morvanith"}).ok());
+    EXPECT_EQ(rig.tray.exists(), c.options.tray);
+    EXPECT_EQ(rig.host.window_exists("main"), c.options.first_window);
+    EXPECT_TRUE(rig.host.schemes.count("mvmedia")) << "stored media are served whatever the options";
+    ASSERT_TRUE(try_app_state(rig.host)) << "the state is there whatever the options";
+    // The tick reads presence at once and then every second.
+    const auto until = std::chrono::steady_clock::now() +
+                       (c.options.scheduler ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(300));
+    while (rig.presence.calls().empty() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(!rig.presence.calls().empty(), c.options.scheduler);
+    runtime.stop();
+  }
 }
 
 TEST(ShellSetup, MinimizedStartOpensNoWindowAndABrokenTrayFails) {

@@ -1,5 +1,5 @@
-// morvanith_page_bench: the program's core, command handler and shell pieces
-// on a loopback HTTP host, so that the real page runs in an ordinary browser
+// morvanith_page_bench: the program's shell, core and command handler on a
+// loopback HTTP host, so that the real page runs in an ordinary browser
 // against the real native side. For the browser tests only.
 //
 //   morvanith_page_bench --data-dir DIR [--no-scheduler] [--port N]
@@ -19,20 +19,9 @@
 #include <string>
 #include <thread>
 
-#include "app/dashboard.h"
-#include "app/popup_windows.h"
 #include "app/shell.h"
-#include "app/window_worker.h"
 #include "bench_host.h"
 #include "bench_server.h"
-#include "core/base/clock.h"
-#include "core/commands/commands.h"
-#include "core/engine/quit.h"
-#include "core/engine/scheduler_tick.h"
-#include "core/engine/startup.h"
-#include "core/media/media_folder.h"
-#include "core/media/media_request.h"
-#include "core/updater/updater.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
 
@@ -63,35 +52,6 @@ class MemoryAutostart final : public platform::Autostart {
 
  private:
   std::atomic<bool> on_{false};
-};
-
-// The shell's actions without a notification area: the dashboard job is the
-// program's own, update checks run offline.
-class BenchShell final : public ShellActions {
- public:
-  BenchShell(bench::BenchHost& host, Runtime& runtime, WindowWorker& worker, UpdaterEnv updater)
-      : host_(host), runtime_(runtime), worker_(worker), updater_(std::move(updater)) {}
-
-  void bind(const App& app) { app_ = app; }
-
-  void open_main_window() override {
-    worker_.queue([this] { show_dashboard_window(host_, this); });
-  }
-  void refresh_tray_menu(const std::string& language, bool fullscreen_dnd) override {
-    std::fprintf(stderr, "[bench] tray menu: %s, full-screen pause %s\n", language.c_str(),
-                 fullscreen_dnd ? "on" : "off");
-  }
-  void schedule_update_check(std::uint64_t delay_ms) override {
-    mv::schedule_update_check(app_, runtime_, delay_ms, updater_);
-  }
-  void run_update_check_flow() override { mv::run_update_check_flow(app_, runtime_, updater_); }
-
- private:
-  bench::BenchHost& host_;
-  Runtime& runtime_;
-  WindowWorker& worker_;
-  UpdaterEnv updater_;
-  App app_;
 };
 
 struct Options {
@@ -162,44 +122,26 @@ int main(int argc, char** argv) {
   MemoryAutostart autostart;
   Runtime runtime(4);
 
-  UpdaterEnv updater = program_updater_env(std::make_shared<OfflineHttpClient>());
-
   {
-    WindowWorker worker;
-    HostPopupWindows popups(worker);
-    BenchShell shell(host, runtime, worker, updater);
-
-    App app;
-    app.host = &host;
-    app.presence = &presence;
-    app.sound = &sound;
-    app.popups = &popups;
-    app.shell = &shell;
-    app.update_tray_tooltip = [](const std::string&) {};
-    popups.bind(app);
-    shell.bind(app);
-
-    host.set_exit_request_handler(
-        [](std::optional<int> code) { return allow_exit_request(code, QUIT_REQUESTED.load()); });
-    host.register_scheme("mvmedia", media_scheme_handler(host));
-
-    auto services = std::make_shared<CommandServices>();
-    services->app = app;
-    services->runtime = &runtime;
-    services->updater = updater;
-    auto commands = make_command_handler(services);
-    host.set_command_handler([commands, &autostart](platform::Invocation inv, platform::CommandResponder respond) {
-      if (handle_autostart_command(autostart, inv.command, respond)) return;
-      commands(std::move(inv), std::move(respond));
-    });
-
-    // The set-up step of the desktop program, less the notification area and
-    // the first window (the browser's page is the window).
-    auto state = std::make_shared<SharedAppState>(load_initial_state(options.data_dir, unix_now));
-    host.state().manage(state);
-    shell.schedule_update_check(10000);
-    run_startup_maintenance(state, runtime);
-    if (options.scheduler) run_scheduler_loop(runtime, app, state);
+    // The desktop program's own set-up, less the notification area and the
+    // first window (the browser's page is the window).
+    ShellPlatform platform;
+    platform.host = &host;
+    platform.presence = &presence;
+    platform.sound = &sound;
+    platform.http = std::make_shared<OfflineHttpClient>();
+    ShellOptions shell_options;
+    shell_options.scheduler = options.scheduler;
+    shell_options.tray = false;
+    shell_options.first_window = false;
+    Shell shell(std::move(platform), runtime, shell_options);
+    shell.install();
+    shell.install_commands(nullptr, &autostart);
+    if (Status up = shell.setup({"morvanith_page_bench"}); !up) {
+      std::fprintf(stderr, "morvanith_page_bench: %s\n", up.error().c_str());
+      stop_watch();
+      return 1;
+    }
 
     bench::BenchServer server(host);
     auto origin = server.start(options.port);
@@ -214,7 +156,7 @@ int main(int argc, char** argv) {
     int code = host.run();
     server.stop();
     runtime.stop();
-    worker.drain();
+    shell.window_worker().drain();
     stop_watch();
     std::fprintf(stderr, "[bench] stopped\n");
     return code;

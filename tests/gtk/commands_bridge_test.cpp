@@ -10,10 +10,11 @@
 // task. Each outcome comes back through "test_report", a command only this
 // test's handler knows; everything else goes to the real handler.
 //
-// The pieces are the ones the program assembles (GtkHost, the dispatcher, the
-// window worker and the real popup windows) minus the scheduler loop and the
-// automatic update check: a tick or a network request racing the preview
-// would make the outcome depend on timing, and neither is what is tested here.
+// The pieces are the program's own: GtkHost and the real Shell (dispatcher,
+// window worker, popup windows, data folder) without the scheduler loop, the
+// notification area and the first window: a tick racing the preview would
+// make the outcome depend on timing, and the page under test is the window.
+// The updater has no network client, so its automatic check fails quietly.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -32,12 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "app/popup_windows.h"
-#include "app/window_worker.h"
+#include "app/shell.h"
 #include "core/base/app_id.h"
 #include "core/base/clock.h"
-#include "core/commands/commands.h"
-#include "core/engine/startup.h"
 #include "core/records/data_dir.h"
 #include "core/runtime.h"
 #include "platform/fake/fake_presence.h"
@@ -136,17 +134,6 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds tim
   }
 }
 
-// The shell's actions, counted: the commands under test ask for none of them
-// except through the popup path, which the real popup windows carry out.
-class CountingShell final : public ShellActions {
- public:
-  void open_main_window() override { ++opened; }
-  void refresh_tray_menu(const std::string&, bool) override { ++menus; }
-  void schedule_update_check(std::uint64_t) override { ++checks; }
-  void run_update_check_flow() override { ++checks; }
-  int opened = 0, menus = 0, checks = 0;
-};
-
 // What the pages reported; the host calls command handlers on the main
 // thread, which is also the thread that reads these.
 struct Reports {
@@ -205,32 +192,31 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   ASSERT_TRUE(created) << created.error();
   std::unique_ptr<platform::GtkHost> host = std::move(created.value());
 
-  auto chosen = choose_data_dir(host->app_data_dir());
-  ASSERT_TRUE(chosen) << chosen.error();
-  const fs::path data_dir = *chosen;
-  ASSERT_EQ(data_dir, xdg.path() / kAppIdentifier);
-  host->state().manage(std::make_shared<SharedAppState>(load_initial_state(data_dir, unix_now)));
-
   platform::FakePresence presence;
   platform::FakeSound sound;
-  CountingShell shell;
-  WindowWorker worker;
-  HostPopupWindows popups(worker);
   Runtime runtime(1);
-
-  App app;
-  app.host = host.get();
-  app.presence = &presence;
-  app.sound = &sound;
-  app.popups = &popups;
-  app.shell = &shell;
-  app.update_tray_tooltip = [](const std::string&) {};
-  popups.bind(app);
-
-  auto services = std::make_shared<CommandServices>();
-  services->app = app;
-  services->runtime = &runtime;
-  platform::CommandHandler commands = make_command_handler(services);
+  ShellPlatform shell_platform;
+  shell_platform.host = host.get();
+  shell_platform.presence = &presence;
+  shell_platform.sound = &sound;
+  // The program's choice of data folder; a failure leaves the host's folder,
+  // which the check below refuses.
+  shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {
+    auto chosen = choose_data_dir(app_dir);
+    return chosen ? *chosen : app_dir.value_or(fs::path());
+  };
+  ShellOptions shell_options;
+  shell_options.scheduler = false;
+  shell_options.tray = false;
+  shell_options.first_window = false;
+  auto shell = std::make_unique<Shell>(std::move(shell_platform), runtime, shell_options);
+  shell->install();
+  platform::CommandHandler commands = shell->command_handler(nullptr, nullptr);
+  ASSERT_TRUE(shell->setup({"morvanith"}));
+  AppStateHandle state = try_app_state(*host);
+  ASSERT_TRUE(state);
+  const fs::path data_dir = state->lock()->data_dir;
+  ASSERT_EQ(data_dir, xdg.path() / kAppIdentifier);
 
   Reports reports;
   std::map<std::string, std::vector<std::string>> forwarded;  // by window
@@ -262,17 +248,18 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   // then the host goes, and its web processes before their display does.
   struct WindDown {
     std::unique_ptr<platform::GtkHost>& host;
-    WindowWorker& worker;
+    std::unique_ptr<Shell>& shell;
     Runtime& runtime;
     ~WindDown() {
       for (const char* label : {"main", "reminder-hud", "break-overlay"}) host->close_window(label);
-      auto drained = std::async(std::launch::async, [this] { worker.drain(); });
+      auto drained = std::async(std::launch::async, [this] { shell->window_worker().drain(); });
       pump_until([&] { return drained.wait_for(0s) == std::future_status::ready; }, 10s);
       runtime.stop();
+      shell.reset();
       host.reset();
       pump_until([] { return false; }, 300ms);
     }
-  } wind_down{host, worker, runtime};
+  } wind_down{host, shell, runtime};
 
   platform::WindowOptions main_window;
   main_window.label = "main";
@@ -372,7 +359,6 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   // from inside JavaScriptCore, and that would hide this test's own message.
   EXPECT_TRUE(pump_until([&] { return !host->window_exists("reminder-hud"); }, 5s))
       << "the HUD window is still open after the completion";
-  EXPECT_EQ(shell.opened, 0);
 
   // On disk: the task list holds the custom task, the built-in one survived.
   const std::string day_before = today_key();
