@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,32 @@ ReminderTask custom(const std::string& id) {
 const ReminderTask* find_task(const TaskList& tasks, const std::string& id) {
   auto it = std::find_if(tasks.begin(), tasks.end(), [&](const ReminderTask& t) { return t.id == id; });
   return it == tasks.end() ? nullptr : &*it;
+}
+
+// The page shows the built-in tasks under its own table of titles
+// (web/src/format/builtinCopy.ts); its Chinese titles are the catalogue's, so
+// a task reads the same wherever it is named.
+TEST(CatalogueTitles, ThePagesTableNamesEveryBuiltInTaskAsTheCatalogueDoes) {
+  const std::string copy = test::read_file(fs::path(MV_WEB_DIR) / "src" / "format" / "builtinCopy.ts");
+  ASSERT_FALSE(copy.empty());
+  // 'builtin-x': {  en: { title: '...', ... },  'zh-CN': { title: '...', ...
+  const std::regex entry(R"('(builtin-[a-z-]+)':\s*\{\s*en:\s*\{\s*title:\s*'([^']*)'[^}]*\},\s*)"
+                         R"('zh-CN':\s*\{\s*title:\s*'([^']*)')");
+  std::map<std::string, std::pair<std::string, std::string>> page;  // id -> (en, zh-CN)
+  for (auto it = std::sregex_iterator(copy.begin(), copy.end(), entry); it != std::sregex_iterator(); ++it) {
+    page[(*it)[1]] = {(*it)[2], (*it)[3]};
+  }
+  const TaskList catalogue = builtin_catalogue();
+  std::set<std::string> ids;
+  for (const ReminderTask& t : catalogue) {
+    SCOPED_TRACE(t.id);
+    ids.insert(t.id);
+    auto found = page.find(t.id);
+    ASSERT_NE(found, page.end()) << "the page has no titles for " << t.id;
+    EXPECT_EQ(found->second.second, t.title);
+    EXPECT_FALSE(found->second.first.empty());
+  }
+  for (const auto& [id, titles] : page) EXPECT_TRUE(ids.count(id)) << id << " is not a built-in task";
 }
 
 TEST(CatalogueLoad, MissingFileIsCreatedWithTheCatalogue) {

@@ -1,19 +1,16 @@
 // What the program knows about its own releases, fixed at build time: the
-// running version, where release manifests are published, and the public
-// key every downloaded package must be signed with. Nothing here is ever
-// taken from the settings or from the page.
+// running version (core/base/app_version.h), where release manifests are
+// published, and the public key every downloaded package must be signed
+// with. Nothing here is ever taken from the settings or from the page.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "core/base/app_version.h"
 #include "core/base/version.h"
 
 namespace mv {
-
-// The one place the program's version is written down; the update check
-// compares releases with it and the dashboard shows it.
-inline const Version kAppVersion{0, 1, 18, {}, {}};
 
 // Release manifests, tried in this order: our own release host first, then
 // the code-hosting service's download of the latest release's "latest.json".
