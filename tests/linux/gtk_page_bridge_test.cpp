@@ -159,6 +159,14 @@ TEST(GtkPageBridge, BridgeScriptEmbedsTheMediaBaseAsALiteral) {
   EXPECT_NE(script.find("location.protocol !== 'morvanith:' || location.host !== 'app'"), std::string::npos)
       << "the script checks where it runs";
   EXPECT_NE(script.find("handlers.morvanithInvoke"), std::string::npos);
+  // The shared bridge is compiled in whole, and no placeholder is left.
+  const std::span<const std::uint8_t> shared = bridge::page_bridge_js();
+  const std::string shared_text(reinterpret_cast<const char*>(shared.data()), shared.size());
+  EXPECT_NE(shared_text.find("Object.defineProperty(window, '__MORVANITH__'"), std::string::npos);
+  EXPECT_NE(script.find(shared_text), std::string::npos);
+  for (const char* placeholder : {"@BRIDGE@", "@CHANNEL@", "@MEDIA_BASE@"}) {
+    EXPECT_EQ(script.find(placeholder), std::string::npos) << placeholder;
+  }
 }
 
 TEST(GtkPageBridge, UriListGivesLocalPathsOnly) {

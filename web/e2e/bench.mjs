@@ -167,7 +167,11 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 }
 
-const shim = readFileSync(path.join(here, 'bridge-shim.js'), 'utf8');
+// The shim applied to the shared bridge the desktop host compiles in.
+const shim = `(${readFileSync(path.join(here, 'bridge-shim.js'), 'utf8').trim()})(${readFileSync(
+  path.join(here, '..', '..', 'src', 'page', 'bridge.js'),
+  'utf8',
+).trim()});`;
 
 /**
  * Opens the page on the bench with the bridge injected. Records every command

@@ -24,9 +24,11 @@ int hex_value(char c) {
   return -1;
 }
 
-// The script, with @MEDIA_BASE@ standing for the JSON literal of the base.
-// It captures postMessage and fetch before any page script runs, and hangs
-// everything off one frozen, non-configurable global.
+// The script: the shared bridge (page/bridge.js, embedded at build time as
+// @BRIDGE@) over WebKit's script-message channel for JSON commands and our
+// own scheme for raw bodies; @MEDIA_BASE@ stands for the JSON literal of the
+// media base. It captures postMessage and fetch before any page script runs,
+// and only our page in the top frame gets it.
 constexpr std::string_view kBridgeTemplate = R"JS((() => {
   'use strict';
   if (window !== window.top) return;
@@ -38,94 +40,15 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
   const send = channel.postMessage.bind(channel);
   const nativeFetch = window.fetch.bind(window);
   const mediaBase = @MEDIA_BASE@;
-  const errorText = (e) => typeof e === 'string' ? e
-    : (e && typeof e.message === 'string') ? e.message : String(e);
-  const listeners = new Map();
-  const dropHandlers = new Set();
-
-  const invoke = (cmd, args) => {
-    let text;
-    try {
-      text = JSON.stringify(args === undefined || args === null ? {} : args);
-    } catch (e) {
-      return Promise.reject(errorText(e));
-    }
-    return Promise.resolve()
-      .then(() => send({ cmd: String(cmd), args: text }))
-      .catch((e) => { throw errorText(e); });
-  };
-
-  const invokeRaw = (cmd, body, headers) => {
-    let marked;
-    try {
-      marked = new Headers(headers || {});
-      marked.set('X-Morvanith-Invoke', '1');
-    } catch (e) {
-      return Promise.reject(errorText(e));
-    }
-    return nativeFetch('morvanith://app/__invoke/' + encodeURIComponent(String(cmd)), {
-      method: 'POST', body, headers: marked, cache: 'no-store',
-    }).then(
-      (r) => r.text().then((t) => {
-        if (!r.ok) throw t;
-        return t === '' ? null : JSON.parse(t);
-      }),
-      (e) => { throw errorText(e); });
-  };
-
-  const listen = (event, handler) => {
-    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
-    const name = String(event);
-    const entry = { handler };
-    let set = listeners.get(name);
-    if (!set) {
-      set = new Set();
-      listeners.set(name, set);
-    }
-    set.add(entry);
-    return Promise.resolve(() => {
-      const current = listeners.get(name);
-      if (current && current.delete(entry) && current.size === 0) listeners.delete(name);
-    });
-  };
-
-  const onDragDrop = (handler) => {
-    if (typeof handler !== 'function') throw new TypeError('onDragDrop needs a handler function');
-    const entry = { handler };
-    dropHandlers.add(entry);
-    return () => { dropHandlers.delete(entry); };
-  };
-
-  const convertFileSrc = (path, scheme) => {
-    const name = scheme === undefined ? 'mvmedia' : String(scheme);
-    const encoded = encodeURIComponent(String(path));
-    return name === 'mvmedia' ? mediaBase + encoded : name + '://localhost/' + encoded;
-  };
-
-  const deliver = (set, value) => {
-    for (const entry of Array.from(set)) {
-      if (!set.has(entry)) continue;
-      try {
-        entry.handler(value);
-      } catch (e) {
-        console.error(e);
-      }
-    }
-  };
-
-  const emit = (message) => {
-    if (message.dragDrop) {
-      deliver(dropHandlers, message.dragDrop);
-      return;
-    }
-    const set = listeners.get(message.event);
-    if (set) deliver(set, { event: message.event, payload: message.payload });
-  };
-
-  const bridge = { invoke, invokeRaw, listen, convertFileSrc, onDragDrop };
-  Object.defineProperty(bridge, '__emit', { value: emit });
-  Object.defineProperty(window, '__MORVANITH__', {
-    value: Object.freeze(bridge), enumerable: false, configurable: false, writable: false,
+  (@BRIDGE@)({
+    sendJson: (cmd, args) => send({ cmd, args }),
+    postRaw: (cmd, body, headers) => nativeFetch('morvanith://app/__invoke/' + encodeURIComponent(cmd), {
+      method: 'POST', body, headers, cache: 'no-store',
+    }),
+    rawMarker: '1',
+    mediaUrl: (path, scheme) => scheme === 'mvmedia' ? mediaBase + encodeURIComponent(path)
+      : scheme + '://localhost/' + encodeURIComponent(path),
+    ready: Promise.resolve(),
   });
 })();
 )JS";
@@ -174,6 +97,10 @@ std::string bridge_script(std::string_view media_base) {
   std::string script(kBridgeTemplate);
   replace_all(script, "@CHANNEL@", kInvokeChannel);
   replace_all(script, "@MEDIA_BASE@", js_literal(std::string(media_base)));
+  // Last: the shared script is nobody's template.
+  const std::span<const std::uint8_t> shared = page_bridge_js();
+  const std::string_view marker = "@BRIDGE@";
+  script.replace(script.find(marker), marker.size(), reinterpret_cast<const char*>(shared.data()), shared.size());
   return script;
 }
 

@@ -5,7 +5,9 @@
 // tested without a display.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,9 @@ bool is_app_url(std::string_view uri);
 // documents that inherit their parent's origin, and blob addresses our origin
 // made (downloads the page offers). Everything else is refused.
 bool navigation_allowed(std::string_view uri);
+
+// The shared bridge script (src/page/bridge.js), embedded at build time.
+std::span<const std::uint8_t> page_bridge_js();
 
 // The document-start script: defines window.__MORVANITH__ when, and only when,
 // the document is our page in the top frame. `media_base` is the prefix that

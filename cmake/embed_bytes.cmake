@@ -1,7 +1,8 @@
 # Turns a file into a C++ source defining
-#   std::span<const std::uint8_t> mv::FUNCTION()
-# over its bytes. Run with -DINPUT=<file> -DOUTPUT=<.cpp> -DFUNCTION=<name>.
-foreach(var INPUT OUTPUT FUNCTION)
+#   std::span<const std::uint8_t> NAMESPACE::FUNCTION()
+# over its bytes, as declared in HEADER. Run with -DINPUT=<file>
+# -DOUTPUT=<.cpp> -DFUNCTION=<name> -DHEADER=<include path> -DNAMESPACE=<ns>.
+foreach(var INPUT OUTPUT FUNCTION HEADER NAMESPACE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "embed_bytes.cmake needs -D${var}=...")
   endif()
@@ -20,14 +21,14 @@ string(REPEAT "0x..," 16 line)
 string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
 
 get_filename_component(name ${INPUT} NAME)
-set(content "// Generated from ${name} at build time; edit the picture, not this file.
+set(content "// Generated from ${name} at build time; edit that file, not this one.
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include \"icons/app_icon.h\"
+#include \"${HEADER}\"
 
-namespace mv {
+namespace ${NAMESPACE} {
 
 namespace {
 constexpr std::array<std::uint8_t, ${size}> kBytes{
@@ -36,7 +37,7 @@ constexpr std::array<std::uint8_t, ${size}> kBytes{
 
 std::span<const std::uint8_t> ${FUNCTION}() { return kBytes; }
 
-}  // namespace mv
+}  // namespace ${NAMESPACE}
 ")
 
 # Rewrite only on change so dependants are not rebuilt for nothing.
