@@ -19,6 +19,8 @@
 #include "platform/fake/fake_host.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
+#include "support/app_state.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -46,23 +48,12 @@ TEST(ShellExitRule, OnlyCodelessRequestsAreRefusedBeforeQuit) {
   for (const auto& c : cases) EXPECT_EQ(allow_exit_request(c.code, c.quit), c.allowed);
 }
 
-ReminderTask task(std::string id) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.title = t.id;
-  t.enabled = true;
-  t.sound = "drop";
-  t.trigger = IntervalTrigger{20, true};
-  return t;
-}
+ReminderTask task(std::string id) { return test::TaskBuilder(std::move(id)).titled_by_id().sound("drop").every(20); }
 
 class ShellFixture : public ::testing::Test {
  protected:
   ShellFixture() {
-    AppState st;
-    st.data_dir = dir.path();
-    st.settings = default_settings();
-    st.settings.language = "en";
+    AppState st = test::english_app_state(dir.path());
     st.tasks = {task("a"), task("builtin-hydration"), task("builtin-eye-rest")};
     st.tasks[1].kind = ModuleKind::hydration;
     st.tasks[1].trigger = IntervalTrigger{45, false};

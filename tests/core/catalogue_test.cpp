@@ -12,6 +12,7 @@
 #include "core/records/catalogue.h"
 #include "core/records/settings.h"
 #include "core/records/task.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -49,17 +50,9 @@ ReminderTask builtin(const std::string& id) {
 }
 
 ReminderTask custom(const std::string& id) {
-  ReminderTask t;
-  t.id = id;
-  t.builtin = false;
-  t.kind = ModuleKind::custom;
-  t.title = "自定义";
-  t.subtitle = "";
-  t.icon = "sparkles";
-  t.enabled = true;
-  t.trigger = CountdownTrigger{25};
+  ReminderTask t =
+      test::TaskBuilder(id).kind(ModuleKind::custom).title("自定义").icon("sparkles").countdown(25).sound("mute");
   t.popup_intensity = "overlay";
-  t.sound = "mute";
   return t;
 }
 

@@ -25,6 +25,8 @@
 #include "platform/fake/fake_popup_windows.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
+#include "support/app_state.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv::test {
@@ -112,15 +114,12 @@ struct Reply {
 };
 
 inline ReminderTask custom_task(std::string id, std::string title = "stretch") {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.kind = ModuleKind::custom;
-  t.title = std::move(title);
-  t.icon = "sparkle";
-  t.enabled = true;
-  t.trigger = IntervalTrigger{30, true};
-  t.sound = "drop";
-  return t;
+  return TaskBuilder(std::move(id))
+      .kind(ModuleKind::custom)
+      .title(std::move(title))
+      .icon("sparkle")
+      .every(30)
+      .sound("drop");
 }
 
 inline const ReminderTask* find_task(const TaskList& tasks, const std::string& id) {
@@ -133,10 +132,7 @@ inline const ReminderTask* find_task(const TaskList& tasks, const std::string& i
 class CommandFixture : public ::testing::Test {
  protected:
   CommandFixture() {
-    AppState st;
-    st.data_dir = dir.path();
-    st.settings = default_settings();
-    st.settings.language = "en";
+    AppState st = english_app_state(dir.path());
     st.tasks = builtin_catalogue();
     sync_timers_with_tasks(st.timers, unix_now(), st.tasks);
     shared = std::make_shared<SharedAppState>(std::move(st));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records/goals.h"
+#include "support/task_builder.h"
 
 namespace mv {
 namespace {
@@ -26,13 +27,7 @@ PacedGoal paced(std::optional<std::uint32_t> count, std::optional<std::string> k
 }
 
 ReminderTask task(ModuleKind kind, std::optional<DailyGoalSpec> goal, std::string id = "task-1") {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.enabled = true;
-  t.trigger = IntervalTrigger{30, false};
-  t.daily_goal = std::move(goal);
-  return t;
+  return test::TaskBuilder(std::move(id)).kind(kind).every(30, false).goal(std::move(goal));
 }
 
 TEST(GoalKeys, DefaultLedgerKeyPerKind) {

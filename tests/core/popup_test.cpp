@@ -9,6 +9,8 @@
 #include "platform/fake/fake_popup_windows.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
+#include "support/app_state.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -16,15 +18,7 @@ namespace {
 
 constexpr std::int64_t kNow = 1773014400 + 10 * 3600;
 
-ReminderTask make_task(std::string id) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.title = "t";
-  t.enabled = true;
-  t.sound = "drop";
-  t.trigger = IntervalTrigger{20, true};
-  return t;
-}
+ReminderTask make_task(std::string id) { return test::TaskBuilder(std::move(id)).title("t").sound("drop").every(20); }
 
 TEST(PopupPayload, SessionIdIsVersion4Uuid) {
   std::string a = new_session_id();
@@ -38,9 +32,7 @@ TEST(PopupPayload, SessionIdIsVersion4Uuid) {
 
 TEST(PopupPayload, BuiltFromStateAndWrittenWithoutEmptyGoal) {
   test::ScopedEnv tz("TZ", "UTC0");
-  AppState st;
-  st.settings = default_settings();
-  st.settings.language = "en";
+  AppState st = test::english_app_state({});
   st.settings.sound_volume = 0.5f;
   ActivePopupPayload p = build_active_popup_payload(st, make_task("a"), true, kNow);
   EXPECT_EQ(p.today_water_ml, 0u);

@@ -11,6 +11,8 @@
 #include "platform/fake/fake_popup_windows.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
+#include "support/app_state.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -19,33 +21,20 @@ namespace {
 constexpr std::int64_t kMonday10 = 1773014400 + 10 * 3600;  // 2026-03-09 10:00 UTC, a Monday
 
 ReminderTask interval_task(std::string id, std::uint32_t every, bool reset_on_idle = true) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.title = t.id;
-  t.enabled = true;
-  t.sound = "drop";
-  t.trigger = IntervalTrigger{every, reset_on_idle};
-  return t;
+  return test::TaskBuilder(std::move(id)).titled_by_id().sound("drop").every(every, reset_on_idle);
 }
 
 ReminderTask fixed_task(std::string id, std::vector<std::string> times) {
-  ReminderTask t = interval_task(std::move(id), 1);
-  t.trigger = FixedTimeTrigger{std::move(times), {1, 2, 3, 4, 5, 6, 7}};
-  return t;
+  return test::TaskBuilder(std::move(id)).titled_by_id().sound("drop").at(std::move(times));
 }
 
 ReminderTask countdown_task(std::string id, std::uint32_t minutes) {
-  ReminderTask t = interval_task(std::move(id), 1);
-  t.trigger = CountdownTrigger{minutes};
-  return t;
+  return test::TaskBuilder(std::move(id)).titled_by_id().sound("drop").countdown(minutes);
 }
 
 class Tick : public ::testing::Test {
  protected:
-  Tick() {
-    state.data_dir = dir.path();
-    state.settings = default_settings();
-    state.settings.language = "en";
+  Tick() : state(test::english_app_state(dir.path())) {
     state.last_tick_at = now;
     state.last_unbiased_secs = unbiased;
   }
@@ -425,10 +414,7 @@ TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
   std::vector<std::string> tooltips;
   App app{&host, &presence, &sound, &popups, [&](const std::string& t) { tooltips.push_back(t); }};
 
-  AppState initial;
-  initial.data_dir = dir.path();
-  initial.settings = default_settings();
-  initial.settings.language = "en";
+  AppState initial = test::english_app_state(dir.path());
   initial.last_tick_at = kMonday10;
   ReminderTask t = interval_task("a", 20);
   t.popup_intensity = "overlay";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/snapshot.h"
+#include "support/task_builder.h"
 
 namespace mv {
 namespace {
@@ -44,12 +45,7 @@ TEST(SnapshotTexts, EnglishOnlyForExactlyEn) {
 }
 
 ReminderTask task(std::string id, bool enabled = true) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.title = "My own " + t.id;
-  t.enabled = enabled;
-  t.trigger = IntervalTrigger{20, true};
-  return t;
+  return test::TaskBuilder(id).title("My own " + id).enabled(enabled).every(20);
 }
 
 class Snapshot : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "core/records/goals.h"
 #include "core/records/stats.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -401,13 +402,7 @@ TEST_F(StatsUpdate, SaveFailureLeavesMemoryAndFileAsTheyWere) {
 
 ReminderTask interval_task(std::string id, ModuleKind kind, std::uint32_t minutes,
                            std::optional<DailyGoalSpec> goal = std::nullopt) {
-  ReminderTask t;
-  t.id = std::move(id);
-  t.kind = kind;
-  t.enabled = true;
-  t.trigger = IntervalTrigger{minutes, false};
-  t.daily_goal = std::move(goal);
-  return t;
+  return test::TaskBuilder(std::move(id)).kind(kind).every(minutes, false).goal(std::move(goal));
 }
 
 TEST(StatsTimers, LoggedProgressRestartsMatchingIntervalTimers) {
