@@ -42,7 +42,7 @@
 #include "platform/fake/fake_sound.h"
 #include "platform/linux/gtk_host.h"
 #include "support/test_util.h"
-#include "support/x_server.h"
+#include "support/gtk_world.h"
 
 namespace mv {
 namespace {
@@ -119,20 +119,7 @@ if (location.hash === '#/bridge') {
 
 // ---- driving the loop ----
 
-void pump_once() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto end = Clock::now() + timeout;
-  while (true) {
-    pump_once();
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    g_usleep(1000);
-  }
-}
+using test::pump_until;
 
 // What the pages reported; the host calls command handlers on the main
 // thread, which is also the thread that reads these.
@@ -165,20 +152,13 @@ std::string dump(const json& j) { return j.dump(); }
 class CommandsBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::XServer::available()) GTEST_SKIP() << "no Xvfb at " << test::kXvfb;
+    if (!test::GtkWorld::available()) GTEST_SKIP() << "no Xvfb or dbus-daemon";
   }
 };
 
 TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   const auto test_start = Clock::now();
   test::TempDir xdg;
-  test::XServer x;
-  std::string display = x.start(1280, 800);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-  test::ScopedEnv display_env("DISPLAY", display);
-  test::ScopedEnv wayland_env("WAYLAND_DISPLAY", std::nullopt);
-  // No accessibility bus on a test machine: don't let GTK go looking for one.
-  test::ScopedEnv at_bridge_env("NO_AT_BRIDGE", "1");
   // The data folder is found the program's way: under $XDG_DATA_HOME.
   test::ScopedEnv data_home_env("XDG_DATA_HOME", xdg.path().string());
 
@@ -188,15 +168,16 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
     if (path == "/app.js") return platform::PageAsset{"text/javascript", kAppJs};
     return std::nullopt;
   };
-  auto created = platform::GtkHost::create(std::move(options));
-  ASSERT_TRUE(created) << created.error();
-  std::unique_ptr<platform::GtkHost> host = std::move(created.value());
+  test::GtkWorld world;
+  const std::string failed = world.start(1280, 800, std::move(options));
+  ASSERT_TRUE(failed.empty()) << failed;
+  platform::GtkHost* host = world.host();
 
   platform::FakePresence presence;
   platform::FakeSound sound;
   Runtime runtime(1);
   ShellPlatform shell_platform;
-  shell_platform.host = host.get();
+  shell_platform.host = host;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
   // The program's choice of data folder; a failure leaves the host's folder,
@@ -247,19 +228,18 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   // thread, so the worker could not be joined once nobody runs the loop),
   // then the host goes, and its web processes before their display does.
   struct WindDown {
-    std::unique_ptr<platform::GtkHost>& host;
+    test::GtkWorld& world;
     std::unique_ptr<Shell>& shell;
     Runtime& runtime;
     ~WindDown() {
-      for (const char* label : {"main", "reminder-hud", "break-overlay"}) host->close_window(label);
+      for (const char* label : {"main", "reminder-hud", "break-overlay"}) world.host()->close_window(label);
       auto drained = std::async(std::launch::async, [this] { shell->window_worker().drain(); });
       pump_until([&] { return drained.wait_for(0s) == std::future_status::ready; }, 10s);
       runtime.stop();
       shell.reset();
-      host.reset();
-      pump_until([] { return false; }, 300ms);
+      world.end();
     }
-  } wind_down{host, shell, runtime};
+  } wind_down{world, shell, runtime};
 
   platform::WindowOptions main_window;
   main_window.label = "main";

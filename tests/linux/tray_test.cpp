@@ -33,6 +33,7 @@
 #include "icons/app_icon.h"
 #include "platform/fake/fake_tray.h"
 #include "platform/linux/app_indicator_tray.h"
+#include "support/desktop.h"
 #include "support/test_util.h"
 
 namespace mv::platform {
@@ -105,67 +106,6 @@ TEST(TrayFake, CheckItemsFlipWhenClicked) {
   EXPECT_FALSE(tray.menu()[3].checked);
   EXPECT_TRUE(tray.click("quick_water"));
   EXPECT_FALSE(tray.menu()[2].checked);  // plain items have no mark
-}
-
-// ---------------------------------------------------------------------------
-// A private desktop: an X server and a session bus
-// ---------------------------------------------------------------------------
-
-struct Spawned {
-  pid_t pid = -1;
-  std::string line;  // what it wrote to its report descriptor
-};
-
-// Starts argv with a pipe on descriptor 3 and waits for its first line there.
-std::optional<Spawned> spawn_reporting(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 3);  // dup2 clears close-on-exec on the copy
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  Spawned s;
-  s.pid = pid;
-  const auto give_up = std::chrono::steady_clock::now() + timeout;
-  char c;
-  while (std::chrono::steady_clock::now() < give_up) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    if (::read(fds[0], &c, 1) != 1) break;
-    if (c == '\n') {
-      ::close(fds[0]);
-      return s;
-    }
-    s.line += c;
-  }
-  ::close(fds[0]);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return std::nullopt;
-}
-
-void end_child(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -369,46 +309,24 @@ class TrayAppIndicator : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (in_child()) return;
-    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/dbus-daemon", X_OK) != 0) {
-      GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
-    }
-    tmp_ = std::make_unique<test::TempDir>();
-    auto x = spawn_reporting({"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24"},
-                             20s);
-    if (!x) GTEST_SKIP() << "Xvfb did not start";
-    xvfb_ = x->pid;
-    const fs::path socket = tmp_->path() / "bus";
-    test::write_file(tmp_->path() / "bus.conf",
-                     "<busconfig><type>session</type><listen>unix:path=" + socket.string() +
-                         "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                         "<allow own=\"*\"/></policy></busconfig>\n");
-    auto bus = spawn_reporting({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile",
-                                "--config-file=" + (tmp_->path() / "bus.conf").string(), "--print-address=3"},
-                               10s);
-    if (!bus) GTEST_SKIP() << "dbus-daemon did not start";
-    bus_ = bus->pid;
-    runtime_ = tmp_->path() / "runtime";
+    if (!test::PrivateDesktop::available()) GTEST_SKIP() << "Xvfb or dbus-daemon is not installed";
+    desktop_ = std::make_unique<test::PrivateDesktop>();
+    const std::string failed = desktop_->start(320, 240);
+    if (!failed.empty()) GTEST_SKIP() << failed;
+    runtime_ = desktop_->folder() / "runtime";
     fs::create_directory(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all);
-    env_.emplace_back(std::make_unique<test::ScopedEnv>("DISPLAY", ":" + x->line));
-    env_.emplace_back(std::make_unique<test::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket.string()));
     env_.emplace_back(std::make_unique<test::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.string()));
-    env_.emplace_back(std::make_unique<test::ScopedEnv>("TMPDIR", tmp_->path().string()));
-    env_.emplace_back(std::make_unique<test::ScopedEnv>("NO_AT_BRIDGE", "1"));
-    env_.emplace_back(std::make_unique<test::ScopedEnv>("GDK_BACKEND", "x11"));
+    env_.emplace_back(std::make_unique<test::ScopedEnv>("TMPDIR", desktop_->folder().string()));
     env_.emplace_back(std::make_unique<test::ScopedEnv>("MV_TEST_TRAY_CHILD", "1"));
   }
   void TearDown() override {
     env_.clear();
-    end_child(bus_);
-    end_child(xvfb_);
-    tmp_.reset();
+    desktop_.reset();
   }
 
-  std::unique_ptr<test::TempDir> tmp_;
+  std::unique_ptr<test::PrivateDesktop> desktop_;
   fs::path runtime_;
-  pid_t xvfb_ = -1, bus_ = -1;
   std::vector<std::unique_ptr<test::ScopedEnv>> env_;
 };
 

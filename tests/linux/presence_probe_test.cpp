@@ -1,6 +1,7 @@
-// Presence: the away and full-screen rules over raw readings, the X11 probe
-// (without an X server, and against a private Xvfb), and the session
-// observer (without any bus, and against private D-Bus daemons).
+// The presence probes: the X11 probe (without an X server, and against a
+// private Xvfb) and the session observer (without any bus, and against
+// private D-Bus daemons). The rules over their readings are tested headless
+// in tests/core/presence_test.cpp.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,10 +19,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gio/gio.h>
@@ -29,13 +26,12 @@
 #include "core/engine/presence.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/x11_presence.h"
+#include "support/desktop.h"
 #include "support/test_util.h"
 
 // Xlib last: its macros (Status, None, Bool...) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace mv {
 namespace {
@@ -46,373 +42,6 @@ using platform::SessionObserverOptions;
 using platform::X11Presence;
 using platform::X11PresenceOptions;
 
-// ---------------------------------------------------------------------------
-// The away test
-// ---------------------------------------------------------------------------
-
-struct AwayCase {
-  const char* name;
-  AwayReadings away;
-  std::uint32_t idle = 30;
-  bool locked_before = false;
-  bool display_off_before = false;
-  bool want_away = false;
-  bool want_locked_after = false;
-  bool want_display_off_after = false;
-};
-
-AwayReadings with(std::function<void(AwayReadings&)> f) {
-  AwayReadings a;
-  f(a);
-  return a;
-}
-
-TEST(PresenceAway, CausesAndStaleFlags) {
-  using L = SessionLockState;
-  const AwayCase cases[] = {
-      {"nothing at all", {}, 30, false, false, false, false, false},
-      {"secure desktop", with([](auto& a) { a.desktop_not_default = true; }), 0, false, false, true},
-      {"lock screen in front", with([](auto& a) { a.lock_screen_in_front = true; }), 0, false, false, true},
-      {"session inactive", with([](auto& a) { a.session_inactive = true; }), 0, false, false, true},
-      {"screen saver", with([](auto& a) { a.saver_running = true; }), 0, false, false, true},
-      {"display asleep", with([](auto& a) { a.display_asleep = true; }), 0, false, false, true},
-      {"session says locked", with([](auto& a) { a.lock_state = L::locked; }), 0, false, false, true},
-      {"hidden foreground alone", with([](auto& a) { a.foreground_hidden = true; }), 0, false, false, false},
-
-      // A lock the observer heard of keeps the user away...
-      {"locked flag, no input", with([](auto& a) { a.lock_state = L::unlocked; }), 2, true, false, true, true},
-      {"locked flag, lock state unknown", {}, 0, true, false, true, true},
-      {"locked flag, session locked", with([](auto& a) { a.lock_state = L::locked; }), 0, true, false, true, true},
-      // ...until fresh input arrives in a session that says it is unlocked.
-      {"locked flag, input now", with([](auto& a) { a.lock_state = L::unlocked; }), 0, true, false, false, false},
-      {"locked flag, input 1 s ago", with([](auto& a) { a.lock_state = L::unlocked; }), 1, true, false, false, false},
-      {"locked and display off, input", with([](auto& a) { a.lock_state = L::unlocked; }), 0, true, true, false,
-       false, false},
-      // Any other sign of absence means the input proves nothing.
-      {"locked flag, hidden foreground", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.foreground_hidden = true;
-       }),
-       0, true, false, true, true},
-      {"locked flag, lock screen in front", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.lock_screen_in_front = true;
-       }),
-       0, true, false, true, true},
-      {"locked flag, secure desktop", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.desktop_not_default = true;
-       }),
-       0, true, false, true, true},
-      {"locked flag, inactive session", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.session_inactive = true;
-       }),
-       0, true, false, true, true},
-      {"locked flag, saver", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.saver_running = true;
-       }),
-       0, true, false, true, true},
-      {"locked flag, display asleep", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.display_asleep = true;
-       }),
-       0, true, false, true, true},
-
-      // Display off alone clears unless the session says it is locked.
-      {"display off, no input", {}, 5, false, true, true, false, true},
-      {"display off, input, lock unknown", {}, 0, false, true, false, false, false},
-      {"display off, input, unlocked", with([](auto& a) { a.lock_state = L::unlocked; }), 1, false, true, false,
-       false, false},
-      {"display off, input, locked", with([](auto& a) { a.lock_state = L::locked; }), 0, false, true, true, false,
-       true},
-      {"display off, input, saver", with([](auto& a) { a.saver_running = true; }), 0, false, true, true, false,
-       true},
-      // The display flag speaks for the console's session only.
-      {"display off, other session", with([](auto& a) { a.display_flag_applies = false; }), 30, false, true,
-       false, false, true},
-      {"display off, other session, input", with([](auto& a) { a.display_flag_applies = false; }), 0, false, true,
-       false, false, true},
-      {"locked and display off elsewhere, input", with([](auto& a) {
-         a.lock_state = L::unlocked;
-         a.display_flag_applies = false;
-       }),
-       0, true, true, false, false, true},
-  };
-  for (const auto& c : cases) {
-    std::atomic<bool> locked{c.locked_before};
-    std::atomic<bool> display_off{c.display_off_before};
-    PresenceReadings r;
-    r.away = c.away;
-    r.idle_seconds = c.idle;
-    EXPECT_EQ(is_user_away(r, locked, display_off), c.want_away) << c.name;
-    EXPECT_EQ(locked.load(), c.want_locked_after) << c.name;
-    EXPECT_EQ(display_off.load(), c.want_display_off_after) << c.name;
-  }
-}
-
-TEST(PresenceAway, ProcessWideFlagsAreTheOnesRead) {
-  PresenceReadings r;
-  r.idle_seconds = 30;
-  SESSION_LOCKED = true;
-  EXPECT_TRUE(is_user_away(r));
-  SESSION_LOCKED = false;
-  DISPLAY_OFF = true;
-  EXPECT_TRUE(is_user_away(r));
-  r.idle_seconds = 0;  // fresh input clears the stale display flag
-  EXPECT_FALSE(is_user_away(r));
-  EXPECT_FALSE(DISPLAY_OFF.load());
-}
-
-// ---------------------------------------------------------------------------
-// Reductions of raw readings
-// ---------------------------------------------------------------------------
-
-TEST(PresenceInputDesktop, OnlyTheDefaultDesktopIsHome) {
-  using namespace std::string_literals;
-  struct Case {
-    bool opened;
-    std::optional<std::string> name;
-    bool not_default;
-  } cases[] = {
-      {false, std::nullopt, true},  // cannot even open it: the secure desktop
-      {true, std::nullopt, false},  // name unreadable: no evidence
-      {true, "Default"s, false},
-      {true, "DEFAULT"s, false},
-      {true, "default"s, false},
-      {true, "Winlogon"s, true},
-      {true, "Screen-saver"s, true},
-      {true, ""s, false},
-      {true, "\0\0\0"s, false},
-      {true, " \t Default \u3000"s, false},
-      {true, "Default\0Winlogon"s, false},  // the name ends at the first NUL
-      {true, "\0Winlogon"s, false},
-      {true, "Winlogon\0\0\0"s, true},
-      {true, "Defaults"s, true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(input_desktop_not_default({c.opened, c.name}), c.not_default) << (c.name ? *c.name : "<none>");
-  }
-}
-
-TEST(PresenceForeground, LockScreensAndHiddenWindows) {
-  struct Case {
-    const char* name;
-    ForegroundProcess p;
-    ForegroundLockTest want;
-  } cases[] = {
-      {"no foreground window", {false, false, std::nullopt, std::nullopt}, {false, true}},
-      {"unknown process, visible", {true, true, std::nullopt, std::nullopt}, {false, false}},
-      {"unknown process, invisible", {true, false, std::nullopt, std::nullopt}, {false, true}},
-      {"ordinary app", {true, true, "C:\\Apps\\editor.exe", std::nullopt}, {false, false}},
-      {"ordinary app, invisible", {true, false, "C:\\Apps\\editor.exe", std::nullopt}, {false, true}},
-      {"logon screen", {true, true, "C:\\Windows\\System32\\LogonUI.exe", std::nullopt}, {true, true}},
-      {"lock app in the frame host",
-       {true, true, "C:\\Windows\\System32\\ApplicationFrameHost.exe", "C:\\Windows\\SystemApps\\LockApp.exe"},
-       {true, true}},
-      {"frame host, any case",
-       {true, true, "c:/windows/system32/APPLICATIONFRAMEHOST.EXE", "c:/x/lockapp.exe"},
-       {true, true}},
-      {"ordinary app in the frame host",
-       {true, true, "C:\\Windows\\System32\\ApplicationFrameHost.exe", "C:\\Program Files\\Calc\\Calc.exe"},
-       {false, false}},
-      {"frame host without a core window",
-       {true, true, "C:\\Windows\\System32\\ApplicationFrameHost.exe", std::nullopt},
-       {false, false}},
-      {"lock app child of a process that is not the frame host",
-       {true, true, "C:\\Apps\\editor.exe", "C:\\x\\LockApp.exe"},
-       {false, false}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(classify_foreground(c.p), c.want) << c.name;
-}
-
-TEST(PresenceLockScreen, ProcessNames) {
-  using namespace std::string_literals;
-  struct Case {
-    std::string path;
-    bool lock;
-  } cases[] = {
-      {"C:\\Windows\\System32\\LogonUI.exe", true},
-      {"c:/windows/system32/LOGONUI.EXE", true},
-      {"C:\\Windows\\SystemApps\\LockApp.exe", true},
-      {"lockapphost.exe", true},
-      {"C:\\Windows\\System32\\Mystify.SCR", true},
-      {"/opt/savers/ribbons.scr", true},
-      {".scr", true},
-      {"  C:\\Windows\\System32\\logonui.exe \r\n", true},
-      {"\0C:\\x\\LockApp.exe\0\0"s, true},
-      {"C:\\x\\ LockApp.exe ", true},  // the file name itself is trimmed
-      {"C:\\x\\LOC\u212AAPP.EXE", true},  // the Kelvin sign lower-cases to k
-      {"", false},
-      {"   ", false},
-      {"\0\0"s, false},
-      {"C:\\Windows\\", false},
-      {"C:\\Windows\\  ", false},
-      {"C:\\Windows\\notepad.exe", false},
-      {"C:\\x\\lockapp.exe.bak", false},
-      {"C:\\x\\mylockapp.exe", false},
-      {"C:\\x\\screen.scrx", false},
-      {"/usr/bin/xscreensaver", false},
-      {"C:\\x\\lockapp.exe\\", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_lock_screen_process(c.path), c.lock) << c.path;
-}
-
-// ---------------------------------------------------------------------------
-// The full-screen test
-// ---------------------------------------------------------------------------
-
-constexpr ScreenRect kMonitor{0, 0, 1920, 1080};
-
-ForegroundWindow covering_window() {
-  ForegroundWindow w;
-  w.visible = true;
-  w.class_name = "GameWindow";
-  w.window_rect = kMonitor;
-  w.client_rect = kMonitor;
-  w.monitor_rect = kMonitor;
-  return w;
-}
-
-ForegroundWindow covering(std::function<void(ForegroundWindow&)> f) {
-  ForegroundWindow w = covering_window();
-  f(w);
-  return w;
-}
-
-// Frame and client both at `r`.
-ForegroundWindow spanning(ScreenRect r) {
-  return covering([&](auto& w) { w.window_rect = w.client_rect = r; });
-}
-
-// A window with a title bar whose frame starts at `top`.
-ForegroundWindow captioned(std::int64_t top, bool maximized) {
-  return covering([&](auto& w) {
-    w.has_full_caption = true;
-    w.maximized = maximized;
-    w.window_rect = ScreenRect{-8, top, 1928, 1088};
-  });
-}
-
-TEST(PresenceFullscreen, Rules) {
-  constexpr ScreenRect kSecond{1920, 0, 3840, 1080};
-  struct Case {
-    const char* name;
-    ForegroundWindow w;
-    bool want;
-  } cases[] = {
-      {"borderless window covering the monitor", covering_window(), true},
-      {"larger than the monitor", spanning({-8, -8, 1928, 1088}), true},
-      {"1 px short on every side", spanning({1, 1, 1919, 1079}), true},
-      {"2 px short on every side", spanning({2, 2, 1918, 1078}), true},
-      {"3 px short on the left", spanning({3, 0, 1920, 1080}), false},
-      {"3 px short at the top", spanning({0, 3, 1920, 1080}), false},
-      {"3 px short on the right", spanning({0, 0, 1917, 1080}), false},
-      {"3 px short at the bottom", spanning({0, 0, 1920, 1077}), false},
-      {"frame covers, client does not", covering([](auto& w) { w.client_rect = ScreenRect{0, 40, 1920, 1080}; }),
-       false},
-      {"client covers, frame does not", covering([](auto& w) { w.window_rect = ScreenRect{0, 0, 1900, 1080}; }), false},
-      {"on a second monitor", covering([&](auto& w) { w.window_rect = w.client_rect = w.monitor_rect = kSecond; }),
-       true},
-      {"against the other monitor", covering([&](auto& w) { w.monitor_rect = kSecond; }), false},
-
-      {"maximised with a title bar", captioned(-8, true), false},
-      {"captioned, top 10 px above", captioned(-10, false), false},
-      {"captioned, top 15 px above", captioned(-15, false), false},
-      {"captioned, top 16 px above", captioned(-16, false), true},
-      {"captioned, top 30 px above", captioned(-30, false), true},
-      {"captioned, top 16 px above but maximised", captioned(-16, true), false},
-      {"maximised without a title bar", covering([](auto& w) { w.maximized = true; }), true},
-
-      {"the desktop or the shell", covering([](auto& w) { w.is_desktop_or_shell = true; }), false},
-      {"invisible", covering([](auto& w) { w.visible = false; }), false},
-      {"minimised", covering([](auto& w) { w.minimized = true; }), false},
-      {"our own window", covering([](auto& w) { w.own_process = true; }), false},
-      {"the desktop's class", covering([](auto& w) { w.class_name = "Progman"; }), false},
-      {"the task bar's class", covering([](auto& w) { w.class_name = "Shell_TrayWnd"; }), false},
-      {"task view", covering([](auto& w) { w.class_name = "MultitaskingViewFrame"; }), false},
-      {"class names compare exactly", covering([](auto& w) { w.class_name = "progman"; }), true},
-      {"class unreadable", covering([](auto& w) { w.class_name.reset(); }), true},
-      {"no window rectangle", covering([](auto& w) { w.window_rect.reset(); }), false},
-      {"no client rectangle", covering([](auto& w) { w.client_rect.reset(); }), false},
-      {"no monitor", covering([](auto& w) { w.monitor_rect.reset(); }), false},
-      {"empty monitor", covering([](auto& w) { w.monitor_rect = ScreenRect{0, 0, 0, 1080}; }), false},
-      {"inverted monitor", covering([](auto& w) { w.monitor_rect = ScreenRect{0, 1080, 1920, 0}; }), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_fullscreen_foreground(c.w), c.want) << c.name;
-  EXPECT_FALSE(is_fullscreen_foreground(std::nullopt));
-}
-
-// ---------------------------------------------------------------------------
-// Helpers: child processes that report one line on a pipe
-// ---------------------------------------------------------------------------
-
-struct Child {
-  pid_t pid = -1;
-  std::string line;  // the first line the child wrote to its report pipe
-};
-
-// Starts argv[0] (a full path); "{fd}" in an argument becomes the number of
-// a pipe the child writes its first line to. Nothing when the child does not
-// report within the timeout.
-std::optional<Child> spawn_reporting(std::vector<std::string> argv, std::chrono::milliseconds timeout) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  fcntl(fds[1], F_SETFD, 0);  // the child keeps the write end
-  for (auto& a : argv) {
-    if (auto at = a.find("{fd}"); at != std::string::npos) a.replace(at, 4, std::to_string(fds[1]));
-  }
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
-  std::string line;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool done = false;
-  while (!done) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buf[256];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n && !done; ++i) {
-      if (buf[i] == '\n') {
-        done = true;
-      } else {
-        line.push_back(buf[i]);
-      }
-    }
-  }
-  close(fds[0]);
-  if (!done || line.empty()) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return std::nullopt;
-  }
-  return Child{pid, line};
-}
-
-void end_child(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -421,37 +50,6 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
   }
   return done();
 }
-
-// A private X server; empty when Xvfb is missing or does not start.
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-
-  static std::optional<Xvfb> start() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return std::nullopt;
-    auto child = spawn_reporting({"/usr/bin/Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0",
-                                  "1280x720x24", "-nocursor"},
-                                 10s);
-    if (!child) return std::nullopt;
-    return Xvfb{child->pid, ":" + child->line};
-  }
-};
-
-class XvfbGuard {
- public:
-  explicit XvfbGuard(std::optional<Xvfb> x) : x_(std::move(x)) {}
-  ~XvfbGuard() { stop(); }
-  XvfbGuard(const XvfbGuard&) = delete;
-  XvfbGuard& operator=(const XvfbGuard&) = delete;
-  const Xvfb* operator->() const { return &*x_; }
-  explicit operator bool() const { return x_.has_value(); }
-  void stop() {
-    if (x_) end_child(x_->pid);
-  }
-
- private:
-  std::optional<Xvfb> x_;
-};
 
 // ---------------------------------------------------------------------------
 // The X11 probe
@@ -538,23 +136,23 @@ class FakeDesktop {
 class PresenceXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto x = Xvfb::start();
-    if (x) server_ = new Xvfb(*x);
+    if (!test::XServer::available()) return;
+    server_ = new test::XServer;
+    if (server_->start(1280, 720).empty()) TearDownTestSuite();
   }
   static void TearDownTestSuite() {
-    if (server_) end_child(server_->pid);
     delete server_;
     server_ = nullptr;
   }
   void SetUp() override {
     if (!server_) GTEST_SKIP() << "Xvfb is not available or did not start";
   }
-  static Xvfb* server_;
+  static test::XServer* server_;
 };
-Xvfb* PresenceXvfb::server_ = nullptr;
+test::XServer* PresenceXvfb::server_ = nullptr;
 
 TEST_F(PresenceXvfb, IdleTimeIsTheServersAndInputResetsIt) {
-  X11Presence probe({server_->display, false});
+  X11Presence probe({server_->display(), false});
   std::this_thread::sleep_for(3100ms);
   PresenceReadings r = probe.read(false);
   EXPECT_GE(r.idle_seconds, 3u);
@@ -568,7 +166,7 @@ TEST_F(PresenceXvfb, IdleTimeIsTheServersAndInputResetsIt) {
   EXPECT_FALSE(is_user_away(r, locked, display_off));
 
   if (access("/usr/bin/xdotool", X_OK) == 0) {
-    std::string cmd = "DISPLAY=" + server_->display + " /usr/bin/xdotool mousemove 17 23 >/dev/null 2>&1";
+    std::string cmd = "DISPLAY=" + server_->display() + " /usr/bin/xdotool mousemove 17 23 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // Relative to the reading before, so a slow start of xdotool on a busy
     // machine cannot make it fail.
@@ -577,9 +175,9 @@ TEST_F(PresenceXvfb, IdleTimeIsTheServersAndInputResetsIt) {
 }
 
 TEST_F(PresenceXvfb, ScreenSaverMakesTheUserAway) {
-  FakeDesktop desk(server_->display);
+  FakeDesktop desk(server_->display());
   ASSERT_TRUE(desk.ok());
-  X11Presence probe({server_->display, false});
+  X11Presence probe({server_->display(), false});
   XForceScreenSaver(desk.display(), ScreenSaverActive);
   XSync(desk.display(), False);
   PresenceReadings r = probe.read(false);
@@ -593,10 +191,10 @@ TEST_F(PresenceXvfb, ScreenSaverMakesTheUserAway) {
 }
 
 TEST_F(PresenceXvfb, ForegroundWindowAgainstTheScreen) {
-  FakeDesktop desk(server_->display);
+  FakeDesktop desk(server_->display());
   ASSERT_TRUE(desk.ok());
-  X11Presence probe({server_->display, false});
-  const long other_pid = server_->pid;  // a process that is not us, with a readable image
+  X11Presence probe({server_->display(), false});
+  const long other_pid = server_->pid();  // a process that is not us, with a readable image
   const long our_pid = getpid();
 
   struct Case {
@@ -672,9 +270,9 @@ TEST_F(PresenceXvfb, ForegroundWindowAgainstTheScreen) {
 }
 
 TEST(PresenceX11ProbeServerLoss, ReadingsTurnNeutralWhenTheServerGoes) {
-  XvfbGuard x(Xvfb::start());
-  if (!x) GTEST_SKIP() << "Xvfb is not available or did not start";
-  X11Presence probe({x->display, false});
+  test::XServer x;
+  if (!test::XServer::available() || x.start(1280, 720).empty()) GTEST_SKIP() << "Xvfb is not available or did not start";
+  X11Presence probe({x.display(), false});
   std::this_thread::sleep_for(1100ms);
   EXPECT_GE(probe.read(true).idle_seconds, 1u);
   x.stop();
@@ -751,51 +349,12 @@ TEST(PresenceSessionObserver, ProcessWideObserverStartsOnce) {
   EXPECT_TRUE(wait_until([] { return threads_named(platform::kSessionObserverThreadName) == 0; }));
 }
 
-// A private D-Bus daemon, listening on a socket in a temporary folder.
-class PrivateBus {
- public:
-  explicit PrivateBus(const std::filesystem::path& dir, const std::string& name) {
-    socket_ = dir / (name + ".sock");
-    config_ = dir / (name + ".conf");
-    std::ofstream(config_) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig><type>session</type><listen>unix:path="
-                           << socket_.string()
-                           << "</listen><auth>EXTERNAL</auth>"
-                              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    start();
-  }
-  ~PrivateBus() { stop(); }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-
-  bool start() {
-    if (access("/usr/bin/dbus-daemon", X_OK) != 0) return false;
-    auto child = spawn_reporting(
-        {"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config_.string(),
-         "--print-address={fd}"},
-        10s);
-    if (!child) return false;
-    pid_ = child->pid;
-    return true;
-  }
-  void stop() { end_child(pid_); }
-  bool running() const { return pid_ > 0; }
-  std::string address() const { return "unix:path=" + socket_.string(); }
-
-  // A client connection of the test's own.
-  GDBusConnection* connect() const {
-    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    return g_dbus_connection_new_for_address_sync(address().c_str(), flags, nullptr, nullptr, nullptr);
-  }
-
- private:
-  std::filesystem::path socket_;
-  std::filesystem::path config_;
-  pid_t pid_ = -1;
-};
+// A client connection of the test's own to a private bus.
+GDBusConnection* connect(const test::PrivateBus& bus) {
+  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  return g_dbus_connection_new_for_address_sync(bus.address().c_str(), flags, nullptr, nullptr, nullptr);
+}
 
 void emit(GDBusConnection* c, const char* path, const char* iface, const char* member, GVariant* params) {
   g_dbus_connection_emit_signal(c, nullptr, path, iface, member, params, nullptr);
@@ -814,8 +373,8 @@ bool emit_until(const std::function<void()>& send, const std::atomic<bool>& flag
 
 TEST(PresenceSessionObserver, ScreenSaverSignalsSetTheDisplayFlag) {
   test::TempDir tmp;
-  PrivateBus bus(tmp.path(), "session");
-  if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available or did not start";
+  test::PrivateBus bus(tmp.path(), "session");
+  if (!bus.start()) GTEST_SKIP() << "dbus-daemon is not available or did not start";
 
   std::atomic<bool> locked{false};
   std::atomic<bool> display_off{false};
@@ -827,7 +386,7 @@ TEST(PresenceSessionObserver, ScreenSaverSignalsSetTheDisplayFlag) {
   ASSERT_TRUE(observer.start());
   ASSERT_TRUE(wait_until([&] { return observer.session_bus_connected(); }));
 
-  GDBusConnection* c = bus.connect();
+  GDBusConnection* c = connect(bus);
   ASSERT_NE(c, nullptr);
   auto saver = [&](const char* iface, const char* path, bool active) {
     return [=] { emit(c, path, iface, "ActiveChanged", g_variant_new("(b)", active)); };
@@ -844,7 +403,7 @@ TEST(PresenceSessionObserver, ScreenSaverSignalsSetTheDisplayFlag) {
   ASSERT_TRUE(wait_until([&] { return !observer.session_bus_connected(); }));
   ASSERT_TRUE(bus.start());
   ASSERT_TRUE(wait_until([&] { return observer.session_bus_connected(); }));
-  c = bus.connect();
+  c = connect(bus);
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(emit_until(saver("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", false), display_off,
                          false));
@@ -858,7 +417,7 @@ class FakeLogind {
  public:
   static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/c7";
 
-  FakeLogind(const PrivateBus& bus, bool locked_hint) : locked_hint_(locked_hint) {
+  FakeLogind(const test::PrivateBus& bus, bool locked_hint) : locked_hint_(locked_hint) {
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this, &bus] { run(bus); });
@@ -882,9 +441,9 @@ class FakeLogind {
   GDBusConnection* connection() const { return connection_; }
 
  private:
-  void run(const PrivateBus& bus) {
+  void run(const test::PrivateBus& bus) {
     g_main_context_push_thread_default(context_);
-    connection_ = bus.connect();
+    connection_ = connect(bus);
     if (connection_) {
       GVariant* reply = g_dbus_connection_call_sync(
           connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
@@ -972,8 +531,8 @@ GVariant* locked_hint_changed(bool locked) {
 
 TEST(PresenceSessionObserver, LogindLockStateSetsTheLockedFlag) {
   test::TempDir tmp;
-  PrivateBus system_bus(tmp.path(), "system");
-  if (!system_bus.running()) GTEST_SKIP() << "dbus-daemon is not available or did not start";
+  test::PrivateBus system_bus(tmp.path(), "system");
+  if (!system_bus.start()) GTEST_SKIP() << "dbus-daemon is not available or did not start";
 
   for (const char* session_id : {"c7", "not-ours"}) {  // by id, and by our process id
     SCOPED_TRACE(session_id);
@@ -1004,7 +563,7 @@ TEST(PresenceSessionObserver, LogindLockStateSetsTheLockedFlag) {
     // Another session's lock, or a "Lock" from a process that is not logind,
     // is not ours.
     emit(c, "/org/freedesktop/login1/session/c8", session_iface, "Lock", nullptr);
-    GDBusConnection* stranger = system_bus.connect();
+    GDBusConnection* stranger = connect(system_bus);
     ASSERT_NE(stranger, nullptr);
     emit(stranger, path, session_iface, "Lock", nullptr);
     std::this_thread::sleep_for(300ms);
