@@ -7,6 +7,7 @@
 
 #include "core/base/json_read.h"
 #include "core/records/task.h"
+#include "support/task_builder.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -19,17 +20,14 @@ using test::write_file;
 // Every field set, every nested record present: the file the writer must
 // reproduce byte for byte.
 ReminderTask full_custom_task() {
-  ReminderTask t;
-  t.id = "custom-7c1e9a";
-  t.builtin = false;
-  t.kind = ModuleKind::custom;
-  t.title = "午后拉伸";
-  t.subtitle = "肩颈 \"慢\" 放松\\tab\there\x01 end";
-  t.icon = "sparkles";
-  t.enabled = true;
-  t.trigger = FixedTimeTrigger{{"08:30", "21:05"}, {6, 7}};
+  ReminderTask t = test::TaskBuilder("custom-7c1e9a")
+                       .kind(ModuleKind::custom)
+                       .title("午后拉伸")
+                       .subtitle("肩颈 \"慢\" 放松\\tab\there\x01 end")
+                       .icon("sparkles")
+                       .at({"08:30", "21:05"}, {6, 7})
+                       .sound("bowl");
   t.popup_intensity = "overlay";
-  t.sound = "bowl";
   t.custom_workout = CustomWorkoutParams{5, 2, 3, 8};
 
   MediaAsset video;
@@ -74,18 +72,13 @@ ReminderTask full_custom_task() {
 }
 
 ReminderTask minimal_task() {
-  ReminderTask t;
-  t.id = "custom-a";
-  t.builtin = false;
-  t.kind = ModuleKind::custom;
-  t.title = "T";
-  t.subtitle = "S";
-  t.icon = "eye";
-  t.enabled = true;
-  t.trigger = IntervalTrigger{30, false};
-  t.popup_intensity = "hud";
-  t.sound = "drop";
-  return t;
+  return test::TaskBuilder("custom-a")
+      .kind(ModuleKind::custom)
+      .title("T")
+      .subtitle("S")
+      .icon("eye")
+      .every(30, false)
+      .sound("drop");
 }
 
 TEST(TaskCodec, GoldenPrettyFormRoundTrips) {

@@ -25,6 +25,10 @@ class TaskBuilder {
     task_.title = std::move(text);
     return *this;
   }
+  TaskBuilder& subtitle(std::string text) {
+    task_.subtitle = std::move(text);
+    return *this;
+  }
   // The id as the title, for tests that name tasks in texts.
   TaskBuilder& titled_by_id() { return title(task_.id); }
   TaskBuilder& kind(ModuleKind kind) {
