@@ -56,11 +56,6 @@ ReminderTask custom(const std::string& id) {
   return t;
 }
 
-const ReminderTask* find_task(const TaskList& tasks, const std::string& id) {
-  auto it = std::find_if(tasks.begin(), tasks.end(), [&](const ReminderTask& t) { return t.id == id; });
-  return it == tasks.end() ? nullptr : &*it;
-}
-
 // The page shows the built-in tasks under its own table of titles
 // (web/src/format/builtinCopy.ts); its Chinese titles are the catalogue's, so
 // a task reads the same wherever it is named.
@@ -162,7 +157,7 @@ TEST(CatalogueLoad, MergeInsertsMissingEntriesAndKeepsStoredTasks) {
     const TaskList tasks = load_tasks_with_builtins(dir.path());
     EXPECT_EQ(ids_of(tasks), c.expected);
     for (const auto& s : c.stored) {
-      const ReminderTask* t = find_task(tasks, s.id);
+      const ReminderTask* t = test::find_task(tasks, s.id);
       ASSERT_NE(t, nullptr) << s.id;
       EXPECT_EQ(*t, s) << "stored task changed: " << s.id;
     }
@@ -197,7 +192,7 @@ TEST(CatalogueLoad, StandingRename) {
     const std::string stored_text = serialize_task_list(stored);
     write_file(tasks_path(dir.path()), stored_text);
     const TaskList tasks = load_tasks_with_builtins(dir.path());
-    const ReminderTask* t = find_task(tasks, c.id);
+    const ReminderTask* t = test::find_task(tasks, c.id);
     ASSERT_NE(t, nullptr);
     if (c.renamed) {
       ReminderTask expected = before;

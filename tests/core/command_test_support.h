@@ -122,12 +122,6 @@ inline ReminderTask custom_task(std::string id, std::string title = "stretch") {
       .sound("drop");
 }
 
-inline const ReminderTask* find_task(const TaskList& tasks, const std::string& id) {
-  for (const auto& t : tasks) {
-    if (t.id == id) return &t;
-  }
-  return nullptr;
-}
 
 class CommandFixture : public ::testing::Test {
  protected:

@@ -97,7 +97,7 @@ TEST_F(CommandTriggerNow, DisabledTaskAndAwayUserStillGetThePreview) {
   PresenceReadings away;
   away.away.saver_running = true;
   presence.set(away);
-  ASSERT_FALSE(test::find_task(shared->lock()->tasks, "builtin-wrist")->enabled);
+  ASSERT_FALSE(test::task_named(shared->lock()->tasks, "builtin-wrist").enabled);
   Reply r = invoke("trigger_task_now", R"({"taskId":"builtin-wrist"})");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(shared->lock()->active_popup->task.selected_mode_id, "wrist-carpal");
@@ -321,10 +321,10 @@ TEST_F(CommandCompletePopup, FinishedCountdownIsSwitchedOff) {
     ActivePopupPayload p = start_popup("custom-countdown");
     ASSERT_TRUE(
         invoke("complete_popup_action", answer("custom-countdown", action, "\"sessionId\":\"" + p.session_id + "\"")).ok);
-    EXPECT_FALSE(test::find_task(shared->lock()->tasks, "custom-countdown")->enabled) << action;
+    EXPECT_FALSE(test::task_named(shared->lock()->tasks, "custom-countdown").enabled) << action;
     ASSERT_TRUE(fs::exists(dir / "tasks.json")) << action;
-    EXPECT_FALSE(test::find_task(*json::read_text<TaskList>(test::read_file(dir / "tasks.json")), "custom-countdown")
-                     ->enabled);
+    const TaskList on_disk = *json::read_text<TaskList>(test::read_file(dir / "tasks.json"));
+    EXPECT_FALSE(test::task_named(on_disk, "custom-countdown").enabled);
   }
 }
 

@@ -25,12 +25,12 @@ TaskList read_tasks_file(const fs::path& dir) {
 }
 
 QuotaGoal& quota_of(ReminderTask& t) { return std::get<QuotaGoal>(*t.daily_goal); }
-std::uint32_t target_of(const ReminderTask* t) { return std::get<QuotaGoal>(*t->daily_goal).target; }
+std::uint32_t target_of(const ReminderTask& t) { return std::get<QuotaGoal>(*t.daily_goal).target; }
 
 class CommandUpdateSettings : public CommandFixture {
  protected:
   AppSettings stored() { return shared->lock()->settings; }
-  std::uint32_t hydration_target() { return target_of(test::find_task(shared->lock()->tasks, "builtin-hydration")); }
+  std::uint32_t hydration_target() { return target_of(test::task_named(shared->lock()->tasks, "builtin-hydration")); }
 };
 
 TEST_F(CommandUpdateSettings, StoresTheNormalisedRecordAndAnswersIt) {
@@ -132,12 +132,12 @@ TEST_F(CommandUpdateSettings, WaterGoalMovesTheHydrationQuota) {
     EXPECT_EQ(hydration_target(), c.target) << c.name;
     EXPECT_EQ(fs::exists(dir / "tasks.json"), c.tasks_written) << c.name;
     if (c.tasks_written) {
-      EXPECT_EQ(target_of(test::find_task(read_tasks_file(dir.path()), "builtin-hydration")), c.target);
+      EXPECT_EQ(target_of(test::task_named(read_tasks_file(dir.path()), "builtin-hydration")), c.target);
     }
   }
   // The step and the other goal fields are the task's own.
   auto st = shared->lock();
-  ReminderTask t = *test::find_task(st->tasks, "builtin-hydration");
+  ReminderTask t = test::task_named(st->tasks, "builtin-hydration");
   EXPECT_EQ(t.water_ml_step, 200u);
   EXPECT_EQ(quota_of(t).default_step, 200u);
 }
@@ -161,7 +161,7 @@ TEST_F(CommandUpdateSettings, FailedWriteKeepsTheOldSettings) {
 class CommandSaveTask : public CommandFixture {
  protected:
   ReminderTask saved_last() { return shared->lock()->tasks.back(); }
-  ReminderTask saved(const std::string& id) { return *test::find_task(shared->lock()->tasks, id); }
+  ReminderTask saved(const std::string& id) { return test::task_named(shared->lock()->tasks, id); }
 };
 
 TEST_F(CommandSaveTask, NewIdsAreGeneratedOnlyForBlankIds) {
@@ -230,7 +230,7 @@ TEST_F(CommandSaveTask, NormalisesGoalsAndTraining) {
     Reply r = invoke("save_task", task_args(sent));
     ASSERT_TRUE(r.ok) << c.name << ": " << r.text;
     EXPECT_EQ(saved("custom-norm"), expected) << c.name;
-    EXPECT_EQ(*test::find_task(read_tasks_file(dir.path()), "custom-norm"), expected) << c.name;
+    EXPECT_EQ(test::task_named(read_tasks_file(dir.path()), "custom-norm"), expected) << c.name;
   }
 
   // A built-in task never carries a training of its own.

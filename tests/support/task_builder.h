@@ -4,6 +4,8 @@
 //   ReminderTask t = test::TaskBuilder("a").every(20).sound("drop");
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +76,23 @@ class TaskBuilder {
  private:
   ReminderTask task_;
 };
+
+// The task of that id in the list, or nothing.
+inline const ReminderTask* find_task(const TaskList& tasks, const std::string& id) {
+  for (const auto& t : tasks) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+// The task of that id; a failed expectation (and an empty task) when there
+// is none, so a missing task never ends the test program.
+inline const ReminderTask& task_named(const TaskList& tasks, const std::string& id) {
+  if (const ReminderTask* t = find_task(tasks, id)) return *t;
+  ADD_FAILURE() << "no task " << id;
+  static const ReminderTask none;
+  return none;
+}
 
 // A task of an id, a trigger and the switch: what the trigger and timer
 // tests need.
