@@ -11,9 +11,12 @@ const IMPORT = 'no-restricted-imports';
 const SYNTAX = 'no-restricted-syntax';
 
 let eslint: ESLint;
-beforeAll(() => {
+// The first lint loads the parser and every plugin: seconds on a busy machine,
+// so it happens here, outside the cases' own time limit.
+beforeAll(async () => {
   eslint = new ESLint({ cwd: WEB });
-});
+  await eslint.lintText('export {};\n', { filePath: `${WEB}src/app/warm.ts` });
+}, 120_000);
 
 async function rulesBroken(file: string, code: string): Promise<(string | null)[]> {
   const [result] = await eslint.lintText(code, { filePath: `${WEB}${file}` });
