@@ -10,15 +10,11 @@
 
 #include "core/app_context.h"
 #include "core/app_state.h"
+#include "core/catalogue.h"
 #include "core/result.h"
 #include "core/task.h"
 
 namespace mv {
-
-inline constexpr const char* kHydrationTaskId = "builtin-hydration";
-// The built-in hydration quota never drops below this when the water goal
-// setting changes.
-inline constexpr std::uint32_t kMinHydrationTarget = 200;
 
 // A new task's id: "custom-" and 8 lower-case hex digits, unused in the list.
 std::string new_custom_task_id(const TaskList& tasks);

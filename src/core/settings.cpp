@@ -87,7 +87,9 @@ AppSettings Codec<AppSettings>::read(const Value& v) {
   s.hydration_goal_migrated = f.with_default("hydration_goal_migrated", false);
   s.privacy_mode = f.with_default("privacy_mode", d.privacy_mode);
   s.sound_enabled = f.with_default("sound_enabled", d.sound_enabled);
-  s.sound_volume = f.with_default("sound_volume", d.sound_volume);
+  // A file's number passes the same clamp as the page's: 1e39 would read as
+  // +inf, be written as null, and the next start would refuse the whole file.
+  s.sound_volume = clamp_sound_volume(f.with_default("sound_volume", d.sound_volume));
   s.show_menubar_timer = f.with_default("show_menubar_timer", d.show_menubar_timer);
   s.autostart = f.with_default("autostart", d.autostart);
   s.theme = f.with_default<std::string>("theme", d.theme);

@@ -11,6 +11,7 @@ AppState load_initial_state(const fs::path& data_dir, const std::function<std::i
   state.settings = load_settings_at_start(data_dir);
   state.tasks = load_tasks_with_builtins(data_dir);
   if (!state.settings.hydration_goal_migrated) migrate_hydration_goal(data_dir, state.settings, state.tasks);
+  reconcile_water_goal(data_dir, state.settings, state.tasks);
   state.stats_history = load_stats(data_dir);
 
   const std::int64_t now = now_fn();
