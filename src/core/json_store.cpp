@@ -43,6 +43,21 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+Result<std::string> read_all(int fd) {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      return make_error(os_error_text(errno));
+    }
+  }
+}
 #endif
 
 Status create_dir_all(const fs::path& dir) {
@@ -180,25 +195,11 @@ StoreText read_store_file(const fs::path& target) {
     ::close(fd);
     return fail(StoreState::Invalid, "not a regular file");
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(StoreState::Unreadable, os_error_text(err));
-    }
-    break;
-  }
+  auto text = read_all(fd);
   ::close(fd);
+  if (!text) return fail(StoreState::Unreadable, text.error());
   out.state = StoreState::Ok;
-  out.text = std::move(text);
+  out.text = std::move(text).value();
   return out;
 #else
   std::error_code ec;

@@ -32,6 +32,9 @@ std::string os_error_text(int code);
 // write(2) until everything is out, retrying interrupted calls; false on error
 // (errno tells which).
 bool write_all(int fd, std::string_view data);
+
+// read(2) until the end, retrying interrupted calls; the OS text on error.
+Result<std::string> read_all(int fd);
 #endif
 
 // Creates a folder and its missing parents (private to the user on Linux).

@@ -40,23 +40,6 @@ void report_once(FellBack& entry, std::string line) {
   std::fflush(stderr);
 }
 
-#ifndef _WIN32
-Result<std::string> read_all(int fd) {
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return text;
-    } else if (errno != EINTR) {
-      return make_error(os_error_text(errno));
-    }
-  }
-}
-#endif
-
 }  // namespace
 
 void note_store_read(const fs::path& target, StoreState state, const std::string& problem, const std::string* content) {
