@@ -74,14 +74,17 @@ TEST(Startup, MigratedSettingsAreNotRewritten) {
 
 // Changing the water goal saves the settings, then the tasks. A stop between
 // the two leaves the goal and the hydration target apart; the start brings
-// the target to the goal again, the way the goal migration sets it.
+// the target to the goal again, the way the goal migration sets it. Settings
+// that were not read from the file are no goal to follow.
 TEST(Startup, WaterGoalAndHydrationTargetAreReconciled) {
+  enum class SettingsFile { Written, Invalid, Missing };
   struct Case {
     const char* name;
     std::uint32_t goal_ml;
     std::uint32_t target;
     std::string unit;
     std::uint32_t target_after;
+    SettingsFile file = SettingsFile::Written;
   } cases[] = {
       {"stopped after the settings save", 3000, 2000, "ml", 3000},
       {"stopped after the settings save, small goal", 100, 300, "ml", 200},
@@ -90,6 +93,8 @@ TEST(Startup, WaterGoalAndHydrationTargetAreReconciled) {
       {"in step: the task editor set both below the smallest target", 150, 150, "ml", 150},
       {"in step, unit written another way", 1800, 1800, " 毫升 ", 1800},
       {"a target counted in cups is not the water goal", 3000, 8, "cups", 8},
+      {"settings invalid: their defaults do not move the target", 2000, 3000, "ml", 3000, SettingsFile::Invalid},
+      {"settings missing: their defaults do not move the target", 2000, 3000, "ml", 3000, SettingsFile::Missing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +109,8 @@ TEST(Startup, WaterGoalAndHydrationTargetAreReconciled) {
     quota.target = c.target;
     quota.unit = c.unit;
     ASSERT_TRUE(save_tasks(tmp.path(), tasks).ok());
+    if (c.file == SettingsFile::Invalid) test::write_file(tmp / "settings.json", "{");
+    if (c.file == SettingsFile::Missing) fs::remove(tmp / "settings.json");
 
     AppState st = load_initial_state(tmp.path(), [] { return kNow; });
     auto target_of = [](const TaskList& list) {

@@ -44,6 +44,7 @@ bool follow_water_goal(TaskList& tasks, std::uint32_t goal_ml);
 // the target is brought back in step with the settings, the direction the
 // goal migration takes, and the tasks are saved (a failure is ignored). A
 // target equal to the goal is in step too: the task editor sets both to it.
+// Only for settings read from the file, never for defaults standing in.
 bool reconcile_water_goal(const fs::path& data_dir, const AppSettings& settings, TaskList& tasks);
 
 }  // namespace mv

@@ -49,8 +49,10 @@ bool migrate_fullscreen_default(AppSettings& s) {
   return true;
 }
 
-AppSettings load_settings_at_start(const fs::path& data_dir) {
-  AppSettings s = load_settings(data_dir);
+AppSettings load_settings_at_start(const fs::path& data_dir, bool* read_from_file) {
+  auto loaded = load_store<AppSettings>(settings_path(data_dir));
+  if (read_from_file) *read_from_file = loaded.value.has_value();
+  AppSettings s = loaded.value ? std::move(*loaded.value) : default_settings();
   bool changed = normalize_settings(s);
   changed = migrate_fullscreen_default(s) || changed;
   if (changed) (void)save_settings(data_dir, s);
