@@ -27,11 +27,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/scheduler_state.h"
-#include "core/settings.h"
-#include "core/startup.h"
-#include "core/stats.h"
+#include "core/records/catalogue.h"
+#include "core/engine/scheduler_state.h"
+#include "core/records/settings.h"
+#include "core/engine/startup.h"
+#include "core/records/stats.h"
 
 namespace fs = std::filesystem;
 using namespace mv;

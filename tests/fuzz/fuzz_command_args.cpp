@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands_args.h"
-#include "core/settings.h"
-#include "core/task.h"
+#include "core/commands/commands_args.h"
+#include "core/records/settings.h"
+#include "core/records/task.h"
 #include "fuzz_check.h"
 
 namespace {

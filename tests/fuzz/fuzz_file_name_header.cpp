@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/media_import.h"
-#include "core/utf8.h"
+#include "core/media/media_import.h"
+#include "core/base/utf8.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

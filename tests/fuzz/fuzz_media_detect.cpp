@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/media_detect.h"
-#include "core/media_request.h"
+#include "core/media/media_detect.h"
+#include "core/media/media_request.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

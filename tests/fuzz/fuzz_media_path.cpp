@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/media_request.h"
+#include "core/media/media_request.h"
 #include "fuzz_check.h"
 
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/json_read.h"
-#include "core/scheduler_state.h"
-#include "core/settings.h"
-#include "core/stats.h"
-#include "core/task.h"
+#include "core/base/json_read.h"
+#include "core/engine/scheduler_state.h"
+#include "core/records/settings.h"
+#include "core/records/stats.h"
+#include "core/records/task.h"
 #include "fuzz_check.h"
 
 #if MV_FUZZ_STORE == 1

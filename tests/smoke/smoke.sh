@@ -4,6 +4,9 @@
 # closing the HUD ends its popup without statistics and re-arms its timer,
 # closing the dashboard leaves the program running, and a second start keeps
 # one process and brings the dashboard back.
+#
+# Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
+#   mv_private_desktop 1920x1080 bash smoke.sh PROGRAM XCLOSE ARTIFACTS
 set -euo pipefail
 
 prog=$1
@@ -13,13 +16,9 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/smoke-*.png
 
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
 app_pid=""
 cleanup() {
-  for pid in $app_pid $bus_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -32,26 +31,12 @@ fail() {
   exit 1
 }
 
-# A display number nobody uses.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+[ -n "${DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private desktop: run under mv_private_desktop"
 
-export DISPLAY=":$display"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
-export DBUS_SESSION_BUS_ADDRESS=${bus_address%% *}
-bus_pid=${bus_address##* }
-bus_pid=${bus_pid// /}
 
 # The stores: English, and the eye-rest reminder missed 30 s ago by a program
 # that stopped a minute ago, so it fires 8 s after start.
