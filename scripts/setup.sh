@@ -8,6 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git ca-certificates tzdata
+  # the libFuzzer targets (scripts/fuzz.sh)
+  clang libclang-rt-14-dev
   # core libraries
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libcurl4-openssl-dev libzstd-dev libasio-dev libcpp-httplib-dev libssl-dev

@@ -247,6 +247,24 @@ TEST(CatalogueLoad, FileWhoseMetadataCannotBeReadIsNotReplaced) {
   EXPECT_FALSE(fs::exists(dir / "tasks.json.tmp"));
 }
 
+// A synced folder not mounted yet at login leaves a dangling link: that is a
+// store that cannot be read, not an absent one, so the catalogue must not
+// take its place.
+TEST(CatalogueLoad, DanglingLinkIsNotAbsent) {
+  TempDir dir;
+  const fs::path target = dir / "sync" / "tasks.json";
+  fs::create_symlink(target, tasks_path(dir.path()));
+  EXPECT_EQ(load_tasks_with_builtins(dir.path()), builtin_catalogue());
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(tasks_path(dir.path()))));
+  EXPECT_EQ(fs::read_symlink(tasks_path(dir.path())), target);
+  EXPECT_FALSE(fs::exists(target));
+
+  // The folder arrives later: the user's list is there, untouched.
+  const std::string theirs = "[" + serialize_reminder_task(custom("custom-a")) + "]";
+  write_file(target, theirs);
+  EXPECT_EQ(load_tasks_with_builtins(dir.path()).size(), 15u);
+}
+
 ReminderTask hydration_without_goal(std::optional<std::uint32_t> step) {
   ReminderTask t = builtin("builtin-hydration");
   t.daily_goal.reset();

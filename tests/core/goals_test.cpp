@@ -68,6 +68,10 @@ TEST(GoalKeys, NormalizeUnitLabel) {
       {"\u3000组\u3000", "set"},  // ideographic spaces from a Chinese input method
       {"", "default"},    {"   ", "default"}, {"\u3000", "default"},
       {"m l", "m l"},  // inner blanks stay
+      // Every letter is lower-cased, not only A-Z: these count under one key.
+      {"Раз", "раз"},     {"РАЗ", "раз"},       {"ΣΕΤ", "σετ"},      {"Étapes", "étapes"},
+      {"ＭＬ", "ｍｌ"},   // full-width letters are letters too, but no alias
+      {"\xFF\xFE" "AB", "\xFF\xFE" "ab"},  // bytes that are not text stay as they are
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_unit_label(c.text), c.unit) << "\"" << c.text << "\"";
 }

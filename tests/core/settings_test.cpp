@@ -131,6 +131,31 @@ TEST(SettingsStart, MigrationAndNormalisation) {
   }
 }
 
+// A number from the file passes the same clamp as one from the page: a huge
+// volume reads as +inf otherwise, the start-up save writes null, and the next
+// start refuses the whole file.
+TEST(SettingsVolume, FromTheFileClampedAndSurvivesARestart) {
+  struct Case {
+    const char* written;
+    float read;
+  } cases[] = {
+      {"1e39", 0.72f}, {"-1e39", 0.72f}, {"3.5e38", 0.72f}, {"1.5", 1.0f},
+      {"-0.25", 0.0f}, {"1e-50", 0.0f},  {"0.5", 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    TempDir tmp;
+    // Written before the migration flags existed, so the start saves the file.
+    write_file(tmp / "settings.json", std::string(R"({"theme": "dark", "sound_volume": )") + c.written + "}");
+    AppSettings first = load_settings_at_start(tmp.path());
+    EXPECT_EQ(first.sound_volume, c.read);
+    EXPECT_EQ(first.theme, "dark");
+    AppSettings again = load_settings_at_start(tmp.path());
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(fs::exists(tmp / "settings.json.invalid"));
+  }
+}
+
 TEST(SettingsVolume, ClampedFinite) {
   EXPECT_EQ(clamp_sound_volume(0.5f), 0.5f);
   EXPECT_EQ(clamp_sound_volume(-1.0f), 0.0f);

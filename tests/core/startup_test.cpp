@@ -3,6 +3,7 @@
 
 #include "core/engine/scheduler_state.h"
 #include "core/engine/startup.h"
+#include "core/records/catalogue.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -69,6 +70,57 @@ TEST(Startup, MigratedSettingsAreNotRewritten) {
   (void)load_initial_state(tmp.path(), [] { return kNow; });
   EXPECT_EQ(fs::last_write_time(tmp / "settings.json"), stamp);
   EXPECT_EQ(test::read_file(tmp / "settings.json"), before);
+}
+
+// Changing the water goal saves the settings, then the tasks. A stop between
+// the two leaves the goal and the hydration target apart; the start brings
+// the target to the goal again, the way the goal migration sets it. Settings
+// that were not read from the file are no goal to follow.
+TEST(Startup, WaterGoalAndHydrationTargetAreReconciled) {
+  enum class SettingsFile { Written, Invalid, Missing };
+  struct Case {
+    const char* name;
+    std::uint32_t goal_ml;
+    std::uint32_t target;
+    std::string unit;
+    std::uint32_t target_after;
+    SettingsFile file = SettingsFile::Written;
+  } cases[] = {
+      {"stopped after the settings save", 3000, 2000, "ml", 3000},
+      {"stopped after the settings save, small goal", 100, 300, "ml", 200},
+      {"in step", 2500, 2500, "ml", 2500},
+      {"in step at the smallest target", 150, 200, "ml", 200},
+      {"in step: the task editor set both below the smallest target", 150, 150, "ml", 150},
+      {"in step, unit written another way", 1800, 1800, " 毫升 ", 1800},
+      {"a target counted in cups is not the water goal", 3000, 8, "cups", 8},
+      {"settings invalid: their defaults do not move the target", 2000, 3000, "ml", 3000, SettingsFile::Invalid},
+      {"settings missing: their defaults do not move the target", 2000, 3000, "ml", 3000, SettingsFile::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    AppState first = load_initial_state(tmp.path(), [] { return kNow; });
+    AppSettings settings = first.settings;
+    settings.daily_water_goal_ml = c.goal_ml;
+    ASSERT_TRUE(save_settings(tmp.path(), settings).ok());
+    TaskList tasks = first.tasks;
+    auto water = std::find_if(tasks.begin(), tasks.end(), [](const auto& t) { return t.id == "builtin-hydration"; });
+    auto& quota = std::get<QuotaGoal>(*water->daily_goal);
+    quota.target = c.target;
+    quota.unit = c.unit;
+    ASSERT_TRUE(save_tasks(tmp.path(), tasks).ok());
+    if (c.file == SettingsFile::Invalid) test::write_file(tmp / "settings.json", "{");
+    if (c.file == SettingsFile::Missing) fs::remove(tmp / "settings.json");
+
+    AppState st = load_initial_state(tmp.path(), [] { return kNow; });
+    auto target_of = [](const TaskList& list) {
+      auto it = std::find_if(list.begin(), list.end(), [](const auto& t) { return t.id == "builtin-hydration"; });
+      return std::get<QuotaGoal>(*it->daily_goal).target;
+    };
+    EXPECT_EQ(target_of(st.tasks), c.target_after);
+    EXPECT_EQ(target_of(load_tasks_with_builtins(tmp.path())), c.target_after);  // and on disk
+    EXPECT_EQ(st.settings.daily_water_goal_ml, c.goal_ml);
+  }
 }
 
 TEST(Startup, RestoresTimersAndDoNotDisturb) {

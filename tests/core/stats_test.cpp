@@ -96,7 +96,11 @@ TEST(StatsFile, ReadingRules) {
       {"null list", R"({"d": {"hourly_counts": null}})", {}},
       {"log item without time", R"({"d": {"logs": [{"kind": "wrist", "title": "t", "duration_secs": 1, "water_ml": 0}]}})", {}},
       {"log item of an unknown kind", R"({"d": {"logs": [{"time": "1", "kind": "yoga", "title": "t", "duration_secs": 1, "water_ml": 0}]}})", {}},
-      {"one bad day among good ones", R"({"a": {}, "b": {"water_ml": "x"}})", {}},
+      // A day that fails to read is dropped; the others stay.
+      {"one bad day among good ones", R"({"a": {}, "b": {"water_ml": "x"}, "c": {"water_ml": 3}})",
+       {{"a", DailyStats{}}, {"c", day_of("", 3)}}},
+      {"a good day given again, badly: the good one stays", R"({"a": {"water_ml": 1}, "a": {"water_ml": -1}})",
+       {{"a", day_of("", 1)}}},
       {"not an object", "[]", {}},
       {"empty file", "", {}},
       {"trailing text", "{} x", {}},
@@ -335,6 +339,20 @@ TEST_F(StatsUpdate, BasisIsTheFileOrMemoryWhenTheFileIsBroken) {
       EXPECT_FALSE(fs::exists(tmp / "stats.json.invalid")) << c.name;
     }
   }
+}
+
+// A day that fails to read costs that day only: the start keeps the others,
+// the first log builds on them, and the file as it was is kept aside.
+TEST_F(StatsUpdate, ADayThatFailsToReadCostsOnlyThatDay) {
+  const std::string on_disk = R"({"2026-03-12": {"water_ml": 5}, "2026-03-13": {"water_ml": -1}})";
+  write_file(file(), on_disk);
+  StatsHistory memory = load_stats(dir());
+  EXPECT_EQ(keys(memory), std::set<std::string>{"2026-03-12"});
+  ASSERT_TRUE(update_today_stats(dir(), memory, k0905, water(250)).ok());
+  EXPECT_EQ(keys(memory), (std::set<std::string>{"2026-03-12", kToday}));
+  EXPECT_EQ(memory.at("2026-03-12").water_ml, 5u);
+  EXPECT_EQ(load_stats(dir()), memory);
+  EXPECT_EQ(read_file(dir() / "stats.json.invalid"), on_disk);
 }
 
 TEST_F(StatsUpdate, HistoryIsCappedAtFourHundredDates) {

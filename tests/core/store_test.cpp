@@ -104,11 +104,11 @@ TEST(StoreRead, InvalidStoreIsKeptAsideAndLeftInPlace) {
   EXPECT_EQ(read_file(tmp / "settings.json.invalid"), bad);
 }
 
-TEST(StoreRead, UnreadableIsInvalidNotMissing) {
+TEST(StoreRead, UnreadableIsNotMissing) {
   TempDir tmp;
   // A folder in the store's place exists but cannot be read as a file.
   fs::create_directories(tmp / "tasks.json");
-  EXPECT_EQ(read_store_file(tmp / "tasks.json").state, StoreState::Invalid);
+  EXPECT_EQ(read_store_file(tmp / "tasks.json").state, StoreState::Unreadable);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/base/file_io.h"
 
 #include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #ifndef _WIN32
@@ -42,6 +43,38 @@ fs::path ensure_dir_all(const fs::path& dir) {
   return dir;
 }
 
+Status create_file_whole(const fs::path& path, std::string_view content) {
+#ifndef _WIN32
+  // O_EXCL never opens what is already there, O_NOFOLLOW never a link, and
+  // O_NONBLOCK keeps a FIFO that appears in between from hanging the caller.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!fd) return make_error(os_error_text(errno));
+  // "Complete on disk": without the fsync a crash soon after a rename can
+  // leave an empty file on some file systems.
+  int err = 0;
+  if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) err = errno;
+  const int close_err = fd.close_checked();
+  if (err == 0) err = close_err;
+  if (err == 0) return {};
+  ::unlink(path.c_str());
+  return make_error(os_error_text(err));
+#else
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return make_error(os_error_text(EEXIST));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(content.data(), static_cast<std::streamsize>(content.size()));
+      out.flush();
+    }
+    if (out) return {};
+  }
+  const int err = errno;
+  fs::remove(path, ec);
+  return make_error(os_error_text(err));
+#endif
+}
+
 #ifndef _WIN32
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -61,6 +94,17 @@ ssize_t read_some(int fd, char* buffer, std::size_t count) {
     n = ::read(fd, buffer, count);
   } while (n < 0 && errno == EINTR);
   return n;
+}
+
+Result<std::string> read_all(int fd) {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read_some(fd, buf, sizeof buf);
+    if (n == 0) return text;
+    if (n < 0) return make_error(os_error_text(errno));
+    text.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 void fsync_dir(const fs::path& dir) {

@@ -28,6 +28,12 @@ Status create_dir_all(const fs::path& dir);
 // returns the path unchanged.
 fs::path ensure_dir_all(const fs::path& dir);
 
+// Creates `path` afresh (never through a link, never opening a FIFO or device
+// someone left there) private to the user, writes `content` whole and flushes
+// it to disk. On any failure the partial file is removed and the OS text
+// returned.
+Status create_file_whole(const fs::path& path, std::string_view content);
+
 #ifndef _WIN32
 // write(2) until everything is out, retrying interrupted calls; false on error
 // (errno tells which).
@@ -35,6 +41,9 @@ bool write_all(int fd, std::string_view data);
 
 // read(2), retrying interrupted calls.
 ssize_t read_some(int fd, char* buffer, std::size_t count);
+
+// read(2) until the end; the OS text on error.
+Result<std::string> read_all(int fd);
 
 // Flushes a folder's entries (a rename or a new name in it) to disk; best
 // effort.

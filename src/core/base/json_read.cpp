@@ -50,7 +50,13 @@ double read_f64(const Value& v) {
 
 float read_f32(const Value& v) {
   if (!v.is_number()) throw_invalid_type(v, "f32");
-  return static_cast<float>(read_f64(v));
+  const double d = read_f64(v);
+  // Beyond the float range the conversion is undefined; it is an infinity,
+  // which the record's own clamp then deals with.
+  constexpr auto kMax = static_cast<double>(std::numeric_limits<float>::max());
+  if (d > kMax) return std::numeric_limits<float>::infinity();
+  if (d < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
 }
 
 std::size_t read_enum_index(const Value& v, std::span<const std::string_view> names) {

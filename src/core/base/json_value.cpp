@@ -133,6 +133,11 @@ Result<Value> parse_strict(std::string_view text) {
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     return make_error("byte-order mark at the start of the document at line 1 column 1");
   }
+  // The parser takes a NUL byte for the end of the input, so "{} NUL junk"
+  // would pass as one value. No JSON text holds a raw NUL anywhere.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return make_error("NUL byte in the document" + at_position(text, nul + 1));
+  }
   TreeBuilder builder;
   bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
                                       nlohmann::json::input_format_t::json, /*strict=*/true);

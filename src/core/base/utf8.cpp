@@ -1,6 +1,12 @@
 #include "core/base/utf8.h"
 
 #include <cstdint>
+#include <cwctype>
+
+#ifndef _WIN32
+#include <locale.h>
+#include <wctype.h>
+#endif
 
 namespace mv {
 
@@ -64,6 +70,61 @@ std::string utf8_lossy(std::string_view bytes) {
       out.append(bytes.substr(i, s.length));
     } else {
       out.append("\xEF\xBF\xBD");
+    }
+    i += s.length;
+  }
+  return out;
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  const auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t lower_code_point(char32_t c) {
+  if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c - U'A' + U'a' : c;
+#ifndef _WIN32
+  // The C.UTF-8 locale's case table, whatever locale the user runs in; it
+  // comes with the C library on every Debian system.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return c;
+  const auto lower = ::towlower_l(static_cast<wint_t>(c), utf8);
+#else
+  if (c > 0xFFFF) return c;
+  const auto lower = std::towlower(static_cast<wint_t>(c));
+#endif
+  // A well-formed code point maps to one; anything else stays.
+  return (lower > 0 && lower <= 0x10FFFF && (lower < 0xD800 || lower > 0xDFFF)) ? static_cast<char32_t>(lower) : c;
+}
+
+}  // namespace
+
+std::string utf8_to_lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    Utf8Step s = utf8_step(text, i);
+    if (s.valid) {
+      append_utf8(out, lower_code_point(s.code_point));
+    } else {
+      out.append(text.substr(i, s.length));
     }
     i += s.length;
   }

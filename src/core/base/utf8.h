@@ -25,4 +25,8 @@ bool is_valid_utf8(std::string_view text);
 // The bytes as text, each ill-formed run replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Every letter in lower case, by Unicode's simple case mapping ("Раз" ->
+// "раз", not only A-Z). Ill-formed bytes are left as they are.
+std::string utf8_to_lower(std::string_view text);
+
 }  // namespace mv

@@ -9,26 +9,6 @@
 
 namespace mv {
 
-namespace {
-
-// The built-in hydration quota follows a changed water goal. True when a
-// target actually moved.
-bool follow_water_goal(TaskList& tasks, std::uint32_t goal_ml) {
-  const std::uint32_t target = std::max(goal_ml, kMinHydrationTarget);
-  bool changed = false;
-  for (ReminderTask& task : tasks) {
-    if (task.id != kHydrationTaskId || !task.daily_goal) continue;
-    auto* quota = std::get_if<QuotaGoal>(&*task.daily_goal);
-    if (!quota || normalize_unit_label(quota->unit) != "ml") continue;
-    if (quota->target == target) continue;
-    quota->target = target;
-    changed = true;
-  }
-  return changed;
-}
-
-}  // namespace
-
 Result<AppSettings> update_settings(const App& app, SharedAppState& shared, AppSettings incoming) {
   incoming.fullscreen_dnd_default_migrated = true;
   auto st = shared.lock();

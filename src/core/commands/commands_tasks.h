@@ -11,14 +11,10 @@
 #include "core/app_context.h"
 #include "core/app_state.h"
 #include "core/base/result.h"
+#include "core/records/catalogue.h"
 #include "core/records/task.h"
 
 namespace mv {
-
-inline constexpr const char* kHydrationTaskId = "builtin-hydration";
-// The built-in hydration quota never drops below this when the water goal
-// setting changes.
-inline constexpr std::uint32_t kMinHydrationTarget = 200;
 
 // A new task's id: "custom-" and 8 lower-case hex digits, unused in the list.
 std::string new_custom_task_id(const TaskList& tasks);

@@ -9,9 +9,12 @@ namespace mv {
 AppState load_initial_state(const fs::path& data_dir, const std::function<std::int64_t()>& now_fn) {
   AppState state;
   state.data_dir = ensure_dir_all(data_dir);
-  state.settings = load_settings_at_start(data_dir);
+  bool settings_from_file = false;
+  state.settings = load_settings_at_start(data_dir, &settings_from_file);
   state.tasks = load_tasks_with_builtins(data_dir);
   if (!state.settings.hydration_goal_migrated) migrate_hydration_goal(data_dir, state.settings, state.tasks);
+  // Defaults that stand in for a missing or unusable file are no goal to follow.
+  if (settings_from_file) reconcile_water_goal(data_dir, state.settings, state.tasks);
   state.stats_history = load_stats(data_dir);
 
   const std::int64_t now = now_fn();

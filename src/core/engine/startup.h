@@ -11,7 +11,8 @@
 
 namespace mv {
 
-// Steps in order: settings, tasks, the hydration goal migration, statistics,
+// Steps in order: settings, tasks, the hydration goal migration, the water
+// goal and hydration target brought in step, statistics,
 // then `now()` is read once, the timers are restored and synchronised, and
 // the scheduler state is saved. Every failed save is ignored.
 AppState load_initial_state(const fs::path& data_dir, const std::function<std::int64_t()>& now);

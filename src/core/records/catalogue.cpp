@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
+
+#include "core/records/goals.h"
 
 namespace mv {
 
@@ -147,11 +150,47 @@ TaskList load_tasks_with_builtins(const fs::path& data_dir) {
   return tasks;
 }
 
+namespace {
+
+// The built-in hydration quota counted in millilitres, when the list has one.
+QuotaGoal* water_quota(ReminderTask& task) {
+  if (task.id != kHydrationTaskId || !task.daily_goal) return nullptr;
+  auto* quota = std::get_if<QuotaGoal>(&*task.daily_goal);
+  return quota && normalize_unit_label(quota->unit) == "ml" ? quota : nullptr;
+}
+
+}  // namespace
+
+bool follow_water_goal(TaskList& tasks, std::uint32_t goal_ml) {
+  const std::uint32_t target = std::max(goal_ml, kMinHydrationTarget);
+  bool changed = false;
+  for (ReminderTask& task : tasks) {
+    QuotaGoal* quota = water_quota(task);
+    if (!quota || quota->target == target) continue;
+    quota->target = target;
+    changed = true;
+  }
+  return changed;
+}
+
+bool reconcile_water_goal(const fs::path& data_dir, const AppSettings& settings, TaskList& tasks) {
+  const std::uint32_t goal = settings.daily_water_goal_ml;
+  for (ReminderTask& task : tasks) {
+    const QuotaGoal* quota = water_quota(task);
+    if (quota && quota->target != goal && quota->target != std::max(goal, kMinHydrationTarget)) {
+      if (!follow_water_goal(tasks, goal)) return false;
+      (void)save_tasks(data_dir, tasks);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool migrate_hydration_goal(const fs::path& data_dir, AppSettings& settings, TaskList& tasks) {
   bool changed = false;
   for (auto& t : tasks) {
-    if (t.id != "builtin-hydration" || t.daily_goal) continue;
-    const std::uint32_t target = std::max<std::uint32_t>(settings.daily_water_goal_ml, 200);
+    if (t.id != kHydrationTaskId || t.daily_goal) continue;
+    const std::uint32_t target = std::max(settings.daily_water_goal_ml, kMinHydrationTarget);
     const std::uint32_t step = t.water_ml_step ? std::max<std::uint32_t>(*t.water_ml_step, 1) : 200;
     t.daily_goal = hydration_goal(target, step);
     changed = true;

@@ -4,10 +4,17 @@
 // existing users. Also the one-time hydration goal migration.
 #pragma once
 
+#include <cstdint>
+
 #include "core/records/settings.h"
 #include "core/records/task.h"
 
 namespace mv {
+
+inline constexpr const char* kHydrationTaskId = "builtin-hydration";
+// The built-in hydration quota never drops below this when the water goal
+// setting changes.
+inline constexpr std::uint32_t kMinHydrationTarget = 200;
 
 // The catalogue in its fixed order.
 TaskList builtin_catalogue();
@@ -26,5 +33,18 @@ TaskList load_tasks_with_builtins(const fs::path& data_dir);
 // are ignored. Returns whether a task changed. The set-up step calls it only
 // while the flag is still false.
 bool migrate_hydration_goal(const fs::path& data_dir, AppSettings& settings, TaskList& tasks);
+
+// The built-in hydration quota counted in millilitres follows a water goal:
+// its target becomes the goal, never below kMinHydrationTarget. True when a
+// target moved.
+bool follow_water_goal(TaskList& tasks, std::uint32_t goal_ml);
+
+// A change of the water goal saves the settings and then the tasks; a stop
+// between the two leaves the goal and the hydration target apart. At start
+// the target is brought back in step with the settings, the direction the
+// goal migration takes, and the tasks are saved (a failure is ignored). A
+// target equal to the goal is in step too: the task editor sets both to it.
+// Only for settings read from the file, never for defaults standing in.
+bool reconcile_water_goal(const fs::path& data_dir, const AppSettings& settings, TaskList& tasks);
 
 }  // namespace mv

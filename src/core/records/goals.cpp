@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/base/trim.h"
+#include "core/base/utf8.h"
 
 namespace mv {
 
@@ -27,16 +28,6 @@ constexpr std::array<UnitAlias, 28> kUnitAliases = {{
     {"time", "checkin"},  {"times", "checkin"},  {"session", "checkin"}, {"sessions", "checkin"},
     {"x", "checkin"},     {"次", "checkin"},
 }};
-
-// Only ASCII letters change: the aliases are ASCII or Chinese, and Chinese
-// has no case.
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string base_ledger_key(const ReminderTask& task, const std::optional<std::string>& goal_key) {
   if (goal_key) {
@@ -90,7 +81,7 @@ std::optional<std::string> default_ledger_key(ModuleKind kind) {
 std::string normalize_unit_label(std::string_view unit) {
   std::string_view trimmed = trim_white_space(unit);
   if (trimmed.empty()) return "default";
-  std::string lower = ascii_lower(trimmed);
+  std::string lower = utf8_to_lower(trimmed);
   for (const auto& alias : kUnitAliases) {
     if (alias.text == lower) return std::string(alias.unit);
   }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include "core/records/store_guard.h"
+
 namespace mv {
 
 namespace {
@@ -40,31 +42,24 @@ fs::path invalid_sibling(const fs::path& target) {
 Status write_store_file(const fs::path& target, std::string_view content) {
   Status dir = create_dir_all(target.parent_path());
   if (!dir) return dir;
+  Status guard = guard_store_replacement(target);
+  if (!guard) return guard;
   const fs::path tmp = temporary_sibling(target);
 #ifndef _WIN32
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return errno_status();
-  // "Complete on disk before the rename": without the fsync a crash soon
-  // after the rename can leave an empty target on some file systems.
-  if (!write_all(fd, content) || ::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    return make_error(os_error_text(err));
-  }
-  if (::close(fd) != 0) return errno_status();
+  // Whatever stands at the temporary name (a stale file, a FIFO, a link to
+  // somewhere else) is removed, never opened; the save makes its own file.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return errno_status();
+  Status written = create_file_whole(tmp, content);
+  if (!written) return written;
   if (::rename(tmp.c_str(), target.c_str()) != 0) return errno_status();
   // Make the rename itself durable.
   fsync_dir(target.parent_path());
   return {};
 #else
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return make_error(os_error_text(errno));
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) return make_error(os_error_text(errno));
-  }
   std::error_code ec;
+  fs::remove(tmp, ec);
+  Status written = create_file_whole(tmp, content);
+  if (!written) return written;
   fs::rename(tmp, target, ec);
   if (ec) return error_from(ec);
   return {};
@@ -73,70 +68,47 @@ Status write_store_file(const fs::path& target, std::string_view content) {
 
 StoreText read_store_file(const fs::path& target) {
   StoreText out;
+  auto fail = [&](StoreState state, std::string problem) {
+    out.state = state;
+    out.problem = std::move(problem);
+    return out;
+  };
+#ifndef _WIN32
+  // Non-blocking: a FIFO in the store's place must not hang the start.
+  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    const int err = errno;
+    struct stat st {};
+    // Only a name that does not exist at all is absent; a dangling link is
+    // a store whose folder is not there yet.
+    if (err == ENOENT && ::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return fail(StoreState::Missing, "");
+    return fail(StoreState::Unreadable, os_error_text(err));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(StoreState::Unreadable, os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail(StoreState::Unreadable, os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(StoreState::Invalid, "not a regular file");
+  auto text = read_all(fd.get());
+  if (!text) return fail(StoreState::Unreadable, text.error());
+  out.state = StoreState::Ok;
+  out.text = std::move(text).value();
+  return out;
+#else
   std::error_code ec;
-  fs::file_status st = fs::status(target, ec);
-  if (ec) {
-    // Only "not found" counts as absent; a file we cannot even stat may well exist.
-    if (ec == std::errc::no_such_file_or_directory) {
-      out.state = StoreState::Missing;
-    } else {
-      out.state = StoreState::Invalid;
-      out.problem = os_error_text(ec.value());
-    }
-    return out;
+  fs::file_status st = fs::symlink_status(target, ec);
+  if (ec || !fs::exists(st)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) return fail(StoreState::Missing, "");
+    return fail(StoreState::Unreadable, os_error_text(ec.value()));
   }
-  if (!fs::exists(st)) {
-    out.state = StoreState::Missing;
-    return out;
-  }
-  if (!fs::is_regular_file(st)) {
-    out.state = StoreState::Invalid;
-    out.problem = "not a regular file";
-    return out;
-  }
+  if (fs::is_directory(target, ec)) return fail(StoreState::Unreadable, "is a directory");
   std::ifstream in(target, std::ios::binary);
-  if (!in) {
-    out.state = StoreState::Invalid;
-    out.problem = os_error_text(errno);
-    return out;
-  }
+  if (!in) return fail(StoreState::Unreadable, os_error_text(errno));
   std::ostringstream buf;
   buf << in.rdbuf();
-  if (in.bad()) {
-    out.state = StoreState::Invalid;
-    out.problem = "read failed";
-    return out;
-  }
+  if (in.bad()) return fail(StoreState::Unreadable, "read failed");
   out.state = StoreState::Ok;
   out.text = std::move(buf).str();
   return out;
-}
-
-void keep_invalid_aside(const fs::path& target) {
-  std::error_code ec;
-  const fs::path aside = invalid_sibling(target);
-  if (!fs::is_regular_file(target, ec)) return;
-#ifndef _WIN32
-  // Copy through our own descriptors so the copy is private like the store.
-  int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return;
-  int out = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    ::close(in);
-    return;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) break;
-  }
-  ::fsync(out);
-  ::close(out);
-  ::close(in);
-#else
-  fs::copy_file(target, aside, fs::copy_options::overwrite_existing, ec);
 #endif
 }
 

@@ -5,9 +5,12 @@
 // the new one, never half of either.
 //
 // Reading: the whole file as UTF-8, one strict JSON value, typed records. The
-// caller gets the value, or learns that the file is missing or invalid and
-// falls back. An invalid file is first copied aside to "x.json.invalid" so the
-// next save can never silently destroy what the user had.
+// caller gets the value, or learns that the file is missing, invalid or
+// unreadable and falls back.
+//
+// Nothing the user had is ever destroyed by a save: an invalid store is copied
+// aside first (store_guard.h), and a store that exists but cannot be read is
+// never replaced while it stays so.
 #pragma once
 
 #include <filesystem>
@@ -25,13 +28,20 @@ namespace fs = std::filesystem;
 
 // "settings.json" -> "settings.json.tmp"
 fs::path temporary_sibling(const fs::path& target);
+// Where the first copy of an unusable store is kept ("settings.json.invalid").
 fs::path invalid_sibling(const fs::path& target);
 
-// Write procedure: parent folder, temporary sibling (truncated if stale),
-// fsync, rename over the target. Errors carry the OS text.
+// Write procedure: parent folder, the guard (store_guard.h), a fresh
+// temporary sibling written whole, rename over the target. Errors carry the
+// OS text.
 Status write_store_file(const fs::path& target, std::string_view content);
 
-enum class StoreState { Ok, Missing, Invalid };
+enum class StoreState {
+  Ok,          // read and parsed
+  Missing,     // nothing at all by that name
+  Invalid,     // read, but not the store's record (or nothing a file could hold)
+  Unreadable,  // something is there that cannot be read (no permission, a broken link)
+};
 
 struct StoreText {
   StoreState state = StoreState::Missing;
@@ -39,9 +49,17 @@ struct StoreText {
   std::string problem;  // why it is invalid
 };
 
-// Reads the whole file. Missing = the file does not exist; anything else that
-// goes wrong (unreadable, not UTF-8) is Invalid.
+// Reads the whole file without ever blocking on it. Missing only when nothing
+// at all has the name (a dangling link is there, just unreadable); a folder
+// or a failed open or read is Unreadable; a FIFO, socket or device holds no
+// store and is Invalid with no text.
 StoreText read_store_file(const fs::path& target);
+
+// Every load ends here with what it found, before falling back: an invalid
+// store's bytes (`content`, when it could be read) are kept aside, one line
+// on standard error tells the user, and the guard remembers the stores this
+// process runs without.
+void note_store_read(const fs::path& target, StoreState state, const std::string& problem, const std::string* content);
 
 template <typename T>
 struct Loaded {
@@ -49,9 +67,6 @@ struct Loaded {
   std::optional<T> value;
   std::string problem;
 };
-
-// Keeps a copy of an invalid store beside it; best effort.
-void keep_invalid_aside(const fs::path& target);
 
 template <typename T>
 Loaded<T> load_store(const fs::path& target) {
@@ -68,7 +83,7 @@ Loaded<T> load_store(const fs::path& target) {
     out.state = StoreState::Invalid;
     out.problem = parsed.error();
   }
-  if (out.state == StoreState::Invalid) keep_invalid_aside(target);
+  note_store_read(target, out.state, out.problem, file.state == StoreState::Ok ? &file.text : nullptr);
   return out;
 }
 

@@ -49,8 +49,10 @@ bool migrate_fullscreen_default(AppSettings& s) {
   return true;
 }
 
-AppSettings load_settings_at_start(const fs::path& data_dir) {
-  AppSettings s = load_settings(data_dir);
+AppSettings load_settings_at_start(const fs::path& data_dir, bool* read_from_file) {
+  auto loaded = load_store<AppSettings>(settings_path(data_dir));
+  if (read_from_file) *read_from_file = loaded.value.has_value();
+  AppSettings s = loaded.value ? std::move(*loaded.value) : default_settings();
   bool changed = normalize_settings(s);
   changed = migrate_fullscreen_default(s) || changed;
   if (changed) (void)save_settings(data_dir, s);
@@ -87,7 +89,9 @@ AppSettings Codec<AppSettings>::read(const Value& v) {
   s.hydration_goal_migrated = f.with_default("hydration_goal_migrated", false);
   s.privacy_mode = f.with_default("privacy_mode", d.privacy_mode);
   s.sound_enabled = f.with_default("sound_enabled", d.sound_enabled);
-  s.sound_volume = f.with_default("sound_volume", d.sound_volume);
+  // A file's number passes the same clamp as the page's: 1e39 would read as
+  // +inf, be written as null, and the next start would refuse the whole file.
+  s.sound_volume = clamp_sound_volume(f.with_default("sound_volume", d.sound_volume));
   s.show_menubar_timer = f.with_default("show_menubar_timer", d.show_menubar_timer);
   s.autostart = f.with_default("autostart", d.autostart);
   s.theme = f.with_default<std::string>("theme", d.theme);

@@ -48,8 +48,9 @@ bool normalize_settings(AppSettings& s);
 bool migrate_fullscreen_default(AppSettings& s);
 
 // Settings at start: load, normalise, migrate, save when changed (a failed
-// save is ignored). Returns the settings to keep.
-AppSettings load_settings_at_start(const fs::path& data_dir);
+// save is ignored). Returns the settings to keep; `read_from_file` tells
+// whether they came from the file rather than the defaults.
+AppSettings load_settings_at_start(const fs::path& data_dir, bool* read_from_file = nullptr);
 
 // Keeps a volume that came from the page finite and within 0..1, so the
 // stored file never holds a null the reader would refuse.

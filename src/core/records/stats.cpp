@@ -52,10 +52,45 @@ const std::uint32_t* kind_counter(const DailyStats& day, ModuleKind kind) { retu
 
 fs::path stats_path(const fs::path& data_dir) { return data_dir / "stats.json"; }
 
+namespace {
+
+// Day by day: a day that fails to read costs that day, not the history. The
+// file still counts as invalid, so its bytes are kept aside; `value` holds the
+// days that did read.
+Loaded<StatsHistory> read_history(const fs::path& data_dir) {
+  const fs::path path = stats_path(data_dir);
+  StoreText file = read_store_file(path);
+  if (file.state != StoreState::Ok) {
+    note_store_read(path, file.state, file.problem, nullptr);
+    return {file.state, std::nullopt, file.problem};
+  }
+  StatsHistory history;
+  std::string problem;
+  auto doc = json::parse_strict(file.text);
+  if (!doc) {
+    problem = doc.error();
+  } else if (!doc->is_object()) {
+    problem = json::read_value<StatsHistory>(*doc).error();
+  } else {
+    for (const auto& [key, value] : doc->as_object()) {
+      auto day = json::read_value<DailyStats>(value);
+      if (day) {
+        history.insert_or_assign(key, std::move(day).value());
+      } else if (problem.empty()) {
+        problem = "the day \"" + key + "\": " + day.error();
+      }
+    }
+  }
+  const StoreState state = problem.empty() ? StoreState::Ok : StoreState::Invalid;
+  note_store_read(path, state, problem, &file.text);
+  return {state, std::move(history), problem};
+}
+
+}  // namespace
+
 StatsHistory load_stats(const fs::path& data_dir) {
-  auto loaded = load_store<StatsHistory>(stats_path(data_dir));
-  if (loaded.value) return std::move(*loaded.value);
-  return {};
+  auto loaded = read_history(data_dir);
+  return loaded.value ? std::move(*loaded.value) : StatsHistory{};
 }
 
 Status save_stats(const fs::path& data_dir, const StatsHistory& history) {
@@ -95,12 +130,13 @@ Result<DailyStats> update_today_stats(const fs::path& data_dir, StatsHistory& hi
 
   // The file is the basis of every change. Only a file that is really
   // absent means "no history yet"; one that cannot be read or parsed falls
-  // back to what this process last saved, and load_store has copied it aside.
-  auto loaded = load_store<StatsHistory>(stats_path(data_dir));
+  // back to what this process last saved (read_history has kept its bytes
+  // aside, and the save refuses to replace one that cannot be read).
+  auto loaded = read_history(data_dir);
   StatsHistory next;
-  if (loaded.value) {
+  if (loaded.state == StoreState::Ok) {
     next = std::move(*loaded.value);
-  } else if (loaded.state == StoreState::Invalid) {
+  } else if (loaded.state != StoreState::Missing) {
     next = history;
   }
 

@@ -76,8 +76,10 @@ const std::uint32_t* kind_counter(const DailyStats& day, ModuleKind kind);
 
 fs::path stats_path(const fs::path& data_dir);
 
-// The history on disk; a missing, unreadable or invalid file is an empty one
-// (an invalid file is first copied aside to "stats.json.invalid").
+// The history on disk, read day by day: a day that fails to read is left out
+// and the others kept. A missing or unreadable file, or one that is not a
+// JSON object of days, is an empty history. A file with anything wrong is
+// kept aside before a save may replace it (store_guard.h).
 StatsHistory load_stats(const fs::path& data_dir);
 Status save_stats(const fs::path& data_dir, const StatsHistory& history);
 
