@@ -12,6 +12,7 @@
 #include "core/json_store.h"
 #include "core/media_detect.h"
 #include "core/media_folder.h"
+#include "core/open_file.h"
 #include "core/secure_random.h"
 #include "core/sha256.h"
 #include "core/utf8.h"
@@ -178,17 +179,12 @@ Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::s
   ensure_dir_all(data_dir);
   const fs::path source(source_path);
 
-  Fd src(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!src) return explain_open_failure(source, errno, language);
-
   struct stat st {};
-  if (::fstat(src.get(), &st) != 0) return make_error(cannot_read_file_message(language));
+  Fd src(open_for_reading(source, Links::follow, st));
+  if (!src) return explain_open_failure(source, errno, language);
   if (!S_ISREG(st.st_mode) || st.st_size <= 0) return make_error(unsupported_format_message(language));
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxPathImportBytes) return make_error(file_too_large_message(MediaKind::video, language));
-  // It is a regular file: ordinary blocking reads from here on.
-  int flags = ::fcntl(src.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(src.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   const std::optional<std::string> name = file_name_of(source);
 

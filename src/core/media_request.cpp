@@ -1,6 +1,5 @@
 #include "core/media_request.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "core/app_state.h"
 #include "core/data_dir.h"
 #include "core/media_folder.h"
+#include "core/open_file.h"
 #include "core/utf8.h"
 
 namespace mv {
@@ -205,12 +205,10 @@ SchemeResponse handle_media_request(const fs::path& media_folder, const SchemeRe
 
   // Opened without following a link, so a file swapped for one after the
   // check above is refused rather than served.
-  const int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return media_status_response(404);
   struct stat st {};
-  const bool stat_ok = ::fstat(fd, &st) == 0;
+  const int fd = open_for_reading(*file, Links::refuse, st);
+  if (fd < 0) return media_status_response(404);
   ::close(fd);
-  if (!stat_ok) return media_status_response(500);
   if (!S_ISREG(st.st_mode)) return media_status_response(404);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   const std::string content_type(media_content_type(file->filename().string()));
