@@ -13,6 +13,7 @@
 #include "core/media_detect.h"
 #include "core/media_folder.h"
 #include "core/open_file.h"
+#include "core/percent_encoding.h"
 #include "core/secure_random.h"
 #include "core/sha256.h"
 #include "core/utf8.h"
@@ -177,7 +178,9 @@ std::string invalid_upload_message(std::string_view language) {
 Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::string& source_path,
                                           std::string_view language) {
   ensure_dir_all(data_dir);
-  const fs::path source(source_path);
+  const std::optional<std::string> decoded = percent_decode(source_path);
+  if (!decoded || decoded->find('\0') != std::string::npos) return make_error(cannot_read_file_message(language));
+  const fs::path source(*decoded);
 
   struct stat st {};
   Fd src(open_for_reading(source, Links::follow, st));

@@ -12,6 +12,7 @@
 #include "core/data_dir.h"
 #include "core/media_folder.h"
 #include "core/open_file.h"
+#include "core/percent_encoding.h"
 #include "core/utf8.h"
 
 namespace mv {
@@ -23,31 +24,6 @@ using platform::SchemeResponse;
 
 constexpr const char* kAllowOrigin = "access-control-allow-origin";
 constexpr const char* kCacheControl = "public, max-age=31536000, immutable";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> strict_percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int hi = hex_value(text[i + 1]);
-    const int lo = hex_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
 
 bool plain_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -98,7 +74,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 std::optional<fs::path> resolve_user_media_path(const fs::path& media_folder, std::string_view path_text) {
   if (media_folder.empty()) return std::nullopt;
-  const std::optional<std::string> decoded = strict_percent_decode(path_text);
+  const std::optional<std::string> decoded = percent_decode(path_text);
   if (!decoded || !is_valid_utf8(*decoded)) return std::nullopt;
   if (decoded->find('\\') != std::string::npos || decoded->find('\0') != std::string::npos) return std::nullopt;
 

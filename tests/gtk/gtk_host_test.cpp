@@ -884,11 +884,13 @@ TEST_F(GtkHostTest, MediaBaseRedirectsConvertFileSrcAndJoinsThePolicy) {
 
 // ---- file drops from another program ----
 
-// The drag source: this executable again, run with --drag-source URI, showing
-// a 200 x 200 window at (0, 0) that offers the address as a text/uri-list.
+// The drag source: this executable again, run with --drag-source URIS,
+// showing a 200 x 200 window at (0, 0) that offers the addresses (one per
+// line) as a text/uri-list.
 void give_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
-  gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+  gchar** uris = g_strsplit(static_cast<const gchar*>(uri), "\n", -1);
   gtk_selection_data_set_uris(data, uris);
+  g_strfreev(uris);
 }
 
 gboolean say_ready(GtkWidget*, GdkEvent*, gpointer) {
@@ -979,8 +981,10 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
       return typeof __unDrop;)"),
             "function");
 
+  // The second name is not UTF-8 (the byte FF) and holds a "%": bytes the
+  // page's text channel must carry intact to the import.
   DragSource source;
-  ASSERT_TRUE(source.start("file:///tmp/two%20words.png"));
+  ASSERT_TRUE(source.start("file:///tmp/two%20words.png\nfile:///tmp/raw%FF%25name.png"));
 
   // Summarises the events: runs of "over" collapse into one.
   const std::string summary = R"(const out = [];
@@ -1004,7 +1008,7 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
     EXPECT_EQ(dropped[i]["type"], "over") << "no leave before the drop: " << dropped.dump();
   }
   EXPECT_EQ(dropped.back(), json::parse(R"({"type": "drop", "position": {"x": 240, "y": 180},
-                                             "paths": ["/tmp/two words.png"]})"))
+                                             "paths": ["/tmp/two words.png", "/tmp/raw%FF%25name.png"]})"))
       << "positions are in the view's own pixels: " << dropped.dump();
 
   // Into the view and back out: the drag leaves.
