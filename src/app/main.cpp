@@ -12,6 +12,7 @@
 #include "core/media_request.h"
 #include "core/page_files.h"
 #include "core/runtime.h"
+#include "core/updater.h"
 #include "platform/gtk/app_indicator_tray.h"
 #include "platform/gtk/exe_replace_installer.h"
 #include "platform/gtk/gtk_host.h"
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
   int code = host.run();
   second_starts.open(nullptr, nullptr);
   if (media_server) (*media_server)->stop();
+  // A download or check in flight would hold its worker, and so the quit,
+  // until the network gave up.
+  default_updater_env().http->cancel();
   runtime.stop();
   platform::stop_session_observer();
   return code;
