@@ -79,8 +79,11 @@ std::optional<fs::path> user_home_dir() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
+  // Service accounts name a home that does not exist ("/nonexistent"): no
+  // home then, rather than a data folder that can never be made.
+  std::error_code ec;
   if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/') {
+      found->pw_dir[0] == '/' && fs::is_directory(found->pw_dir, ec)) {
     return fs::path(found->pw_dir);
   }
 #endif

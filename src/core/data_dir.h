@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 Status ensure_private_dir(const fs::path& dir);
 
 // The user's home folder: $HOME when it is absolute, else the one the user
-// database gives this user (absolute only); nothing when neither does.
+// database gives this user when that folder exists; nothing otherwise.
 std::optional<fs::path> user_home_dir();
 
 // $XDG_DATA_HOME (only when absolute), else <home>/.local/share, joined with
