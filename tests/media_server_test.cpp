@@ -60,9 +60,10 @@ int connect_to(int port, std::chrono::seconds wait = std::chrono::seconds(10)) {
 }
 
 // One request on a fresh connection; the server closes it after the answer.
-HttpReply http(int port, const std::string& method, const std::string& target, const std::string& extra_headers = "") {
+HttpReply http(int port, const std::string& method, const std::string& target, const std::string& extra_headers = "",
+               std::chrono::seconds wait = std::chrono::seconds(10)) {
   HttpReply reply;
-  int fd = connect_to(port);
+  int fd = connect_to(port, wait);
   if (fd < 0) return reply;
   const std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                           extra_headers + "\r\n";
@@ -280,8 +281,9 @@ TEST_F(MediaServerTest, AFloodOfIdleConnectionsPassesAndServiceGoesOn) {
     // The flood is over: a real request is served (allow the server a moment
     // to notice that the crowd's connections closed).
     HttpReply after;
-    for (int attempt = 0; attempt < 50 && after.status != 206; ++attempt) {
-      after = http(port_, "GET", prefix_ + "user%2Fclip.webm", "Range: bytes=0-9\r\n");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (after.status != 206 && std::chrono::steady_clock::now() < give_up) {
+      after = http(port_, "GET", prefix_ + "user%2Fclip.webm", "Range: bytes=0-9\r\n", std::chrono::seconds(2));
       if (after.status != 206) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(after.status, 206);
