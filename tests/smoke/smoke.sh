@@ -17,9 +17,10 @@ xvfb_pid=""
 bus_pid=""
 app_pid=""
 cleanup() {
-  for pid in $app_pid $bus_pid $xvfb_pid; do
+  for pid in $app_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
   done
+  [ -n "$bus_pid" ] && kill -- "-$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -48,10 +49,10 @@ export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/confi
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
-export DBUS_SESSION_BUS_ADDRESS=${bus_address%% *}
-bus_pid=${bus_address##* }
-bus_pid=${bus_pid// /}
+# The daemon leads a process group of its own, with whatever it starts on
+# demand (the accessibility bus): the clean-up ends the whole group.
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(HOME="$work" dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS
 
 # The stores: English, and the eye-rest reminder missed 30 s ago by a program
 # that stopped a minute ago, so it fires 8 s after start.

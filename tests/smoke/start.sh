@@ -26,7 +26,8 @@ stop_app() {
 }
 cleanup() {
   stop_app
-  for pid in $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill -- "-$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -49,10 +50,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
 export DISPLAY=":$display" LANG=C.UTF-8 NO_AT_BRIDGE=1
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
-export DBUS_SESSION_BUS_ADDRESS=${bus_address%% *}
-bus_pid=${bus_address##* }
-bus_pid=${bus_pid// /}
+# The daemon leads a process group of its own, with whatever it starts on
+# demand (the accessibility bus): the clean-up ends the whole group.
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(HOME="$work" dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS
 
 dashboard_shown() { xdotool search --onlyvisible --name " Morvanith$" >/dev/null 2>&1; }
 wait_dashboard() {  # seconds
