@@ -397,14 +397,15 @@ TEST(SingleInstancePeers, AnotherUsersStartIsNotHeard) {
   EXPECT_TRUE(inbox.got().empty());
 }
 
+// Puts a link to a folder "elsewhere" beside it where the folder `d` should be.
+void link_elsewhere(const fs::path& d) {
+  fs::create_directory(d.parent_path() / "elsewhere");
+  fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
+}
+
 // A runtime folder that is not this user's private folder is never used: the
-// guard moves to its per-user temporary folder, and fails only when that one
-// is refused too.
+// guard moves to its per-user temporary folder.
 TEST(SingleInstanceRuntimeFolder, ARefusedFolderIsNeverUsed) {
-  auto link_elsewhere = [](const fs::path& d) {
-    fs::create_directory(d.parent_path() / "elsewhere");
-    fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
-  };
   struct Case {
     const char* name;
     bool needs_root;
@@ -450,10 +451,6 @@ TEST(SingleInstanceRuntimeFolder, FoldersOthersTookAreSkippedForOnesTheyCannotTa
     ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
     ASSERT_EQ(::chown(d.c_str(), kNobody, kNobody), 0);
   };
-  auto symlinked = [](const fs::path& d) {
-    fs::create_directory(d.parent_path() / "elsewhere");
-    fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
-  };
   struct Case {
     const char* name;
     bool needs_root;
@@ -464,12 +461,12 @@ TEST(SingleInstanceRuntimeFolder, FoldersOthersTookAreSkippedForOnesTheyCannotTa
       {"the temporary folder is another user's", true, false,
        [&](const fs::path& t, const fs::path&) { foreign(t / own_name); }, "cache"},
       {"both shared places are planted links", false, true,
-       [&](const fs::path& t, const fs::path&) { symlinked(t / own_name); }, "cache"},
+       [&](const fs::path& t, const fs::path&) { link_elsewhere(t / own_name); }, "cache"},
       {"the cache folder is taken too", true, false,
        [&](const fs::path& t, const fs::path& c) {
          foreign(t / own_name);
          fs::create_directories(c);
-         symlinked(c / "io.morvanith.app");
+         link_elsewhere(c / "io.morvanith.app");
        },
        "fresh"},
   };
@@ -483,7 +480,7 @@ TEST(SingleInstanceRuntimeFolder, FoldersOthersTookAreSkippedForOnesTheyCannotTa
     Runtime rt;
     std::optional<test::ScopedEnv> no_runtime;
     if (c.with_xdg_runtime) {
-      symlinked(rt.dir());
+      link_elsewhere(rt.dir());
     } else {
       no_runtime.emplace("XDG_RUNTIME_DIR", std::nullopt);
     }

@@ -13,14 +13,11 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/smoke-*.png
 
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
+source "$(dirname "$0")/x_session.sh"
 app_pid=""
 cleanup() {
-  for pid in $app_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
-  [ -n "$bus_pid" ] && kill -- "-$bus_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  end_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -33,26 +30,11 @@ fail() {
   exit 1
 }
 
-# A display number nobody uses.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
-
-export DISPLAY=":$display"
+start_x_session 91 1920x1080x24
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# The daemon leads a process group of its own, with whatever it starts on
-# demand (the accessibility bus): the clean-up ends the whole group.
-{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(HOME="$work" dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS
 
 # The stores: English, and the eye-rest reminder missed 30 s ago by a program
 # that stopped a minute ago, so it fires 8 s after start.

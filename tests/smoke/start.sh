@@ -13,8 +13,7 @@ artifacts=$2
 mkdir -p "$artifacts"
 
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
+source "$(dirname "$0")/x_session.sh"
 app_pid=""
 stop_app() {
   if [ -n "$app_pid" ]; then
@@ -26,8 +25,7 @@ stop_app() {
 }
 cleanup() {
   stop_app
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$bus_pid" ] && kill -- "-$bus_pid" 2>/dev/null || true
+  end_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -40,20 +38,8 @@ fail() {
   exit 1
 }
 
-display=""
-for n in $(seq 161 230); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
-export DISPLAY=":$display" LANG=C.UTF-8 NO_AT_BRIDGE=1
-# The daemon leads a process group of its own, with whatever it starts on
-# demand (the accessibility bus): the clean-up ends the whole group.
-{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(HOME="$work" dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS
+start_x_session 161 1280x800x24
+export LANG=C.UTF-8 NO_AT_BRIDGE=1
 
 dashboard_shown() { xdotool search --onlyvisible --name " Morvanith$" >/dev/null 2>&1; }
 wait_dashboard() {  # seconds
