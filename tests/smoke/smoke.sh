@@ -4,6 +4,9 @@
 # closing the HUD ends its popup without statistics and re-arms its timer,
 # closing the dashboard leaves the program running, and a second start keeps
 # one process and brings the dashboard back.
+#
+# Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
+#   mv_private_desktop 1920x1080 bash smoke.sh PROGRAM XCLOSE ARTIFACTS
 set -euo pipefail
 
 prog=$1
@@ -13,11 +16,9 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/smoke-*.png
 
 work=$(mktemp -d)
-source "$(dirname "$0")/x_session.sh"
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
-  end_x_session
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -30,7 +31,8 @@ fail() {
   exit 1
 }
 
-start_x_session 91 1920x1080x24
+[ -n "${DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private desktop: run under mv_private_desktop"
+
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"

@@ -6,6 +6,9 @@
 #  - with no XDG_RUNTIME_DIR and the per-user temporary folder taken by
 #    another user, the program still starts, in a private folder of its own
 #    that later starts find too.
+#
+# Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
+#   mv_private_desktop 1280x800 bash start.sh PROGRAM ARTIFACTS
 set -euo pipefail
 
 prog=$1
@@ -13,7 +16,6 @@ artifacts=$2
 mkdir -p "$artifacts"
 
 work=$(mktemp -d)
-source "$(dirname "$0")/x_session.sh"
 app_pid=""
 stop_app() {
   if [ -n "$app_pid" ]; then
@@ -25,7 +27,6 @@ stop_app() {
 }
 cleanup() {
   stop_app
-  end_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -38,7 +39,7 @@ fail() {
   exit 1
 }
 
-start_x_session 161 1280x800x24
+[ -n "${DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private desktop: run under mv_private_desktop"
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 
 dashboard_shown() { xdotool search --onlyvisible --name " Morvanith$" >/dev/null 2>&1; }

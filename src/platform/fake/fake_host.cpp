@@ -1,6 +1,6 @@
 #include "platform/fake/fake_host.h"
 
-#include "core/events.h"
+#include "core/ports/events.h"
 
 namespace mv::platform {
 
