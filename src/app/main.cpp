@@ -1,8 +1,8 @@
 // Morvanith on a Linux desktop: the single-instance guard, then the host,
 // the set-up step and the main loop.
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,15 +41,33 @@ int main(int argc, char** argv) {
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
 
-  // A second start hands its request to the running instance and ends.
-  std::atomic<platform::Host*> running_host{nullptr};
-  std::atomic<Shell*> running_shell{nullptr};
+  // A second start hands its request to the running instance and ends. One
+  // that arrives while this instance is still being set up is held and
+  // served as soon as the dashboard can be opened.
+  struct SecondStarts {
+    std::mutex mutex;
+    platform::Host* host = nullptr;
+    Shell* shell = nullptr;
+    bool held = false;
+    void serve() {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!host || !shell) {
+        held = true;
+        return;
+      }
+      Shell* s = shell;
+      host->post([s] { s->on_second_instance(); });
+    }
+    void open(platform::Host* h, Shell* sh) {
+      std::lock_guard<std::mutex> lock(mutex);
+      host = h;
+      shell = sh;
+      if (held && h && sh) h->post([sh] { sh->on_second_instance(); });
+      held = false;
+    }
+  } second_starts;
   platform::UnixSingleInstance guard;
-  auto role = guard.acquire(self, [&](platform::StartRequest) {
-    platform::Host* host = running_host.load();
-    Shell* shell = running_shell.load();
-    if (host && shell) host->post([shell] { shell->on_second_instance(); });
-  });
+  auto role = guard.acquire(self, [&](platform::StartRequest) { second_starts.serve(); });
   if (!role) {
     std::fprintf(stderr, "[Morvanith] failed to check for a running instance: %s\n", role.error().c_str());
     return 1;
@@ -88,7 +106,8 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
-  shell_platform.http = std::make_shared<platform::CurlHttpClient>();
+  auto http = std::make_shared<platform::CurlHttpClient>();
+  shell_platform.http = http;
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
   shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {
@@ -111,12 +130,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", ready.error().c_str());
     return 1;
   }
-  running_shell = &shell;
-  running_host = &host;
+  second_starts.open(&host, &shell);
 
   int code = host.run();
-  running_host = nullptr;
+  second_starts.open(nullptr, nullptr);
   if (media_server) (*media_server)->stop();
+  // A download or check in flight would hold its worker, and so the quit,
+  // until the network gave up.
+  http->cancel();
   runtime.stop();
   platform::stop_session_observer();
   return code;

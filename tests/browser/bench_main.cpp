@@ -36,6 +36,7 @@ class OfflineHttpClient final : public platform::HttpClient {
              const platform::HttpDataHandler&) override {
     return make_error("connect error: the bench has no network (" + url + ")");
   }
+  void cancel() override {}
 };
 
 class MemoryAutostart final : public platform::Autostart {

@@ -1,7 +1,9 @@
 // The data folder: the host's folder when there is one; otherwise a folder in
-// the shared temporary directory, used only once it is proven private.
+// the shared temporary directory, used only once it is proven private, or a
+// fresh private one when someone else took the expected names.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUid = 4242;
+constexpr uid_t kNobody = 65534;
 
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
@@ -38,7 +41,7 @@ struct TempCase {
   const char* name;
   bool needs_root;
   std::function<void(const fs::path& tmp)> prepare;
-  // "shared", "own" or "" for an error.
+  // "shared", "own", "fresh" (a new private name) or "" for an error.
   const char* want;
 };
 
@@ -72,22 +75,27 @@ TEST(DataDirChoice, TemporaryFolderOnlyWhenPrivate) {
        [](const fs::path& t) {
          for (const fs::path& p : {t / "morvanith", own_name(t)}) {
            make_dir(p, 0700);
-           ASSERT_EQ(::chown(p.c_str(), kOtherUid, kOtherUid), 0);
+           ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
          }
        },
-       ""},
+       "fresh"},
       {"the per-user name is a symbolic link too", false,
        [](const fs::path& t) {
          make_dir(t / "elsewhere", 0700);
          fs::create_directory_symlink(t / "elsewhere", t / "morvanith");
          fs::create_directory_symlink(t / "elsewhere", own_name(t));
        },
-       ""},
+       "fresh"},
+      {"nowhere to make a folder", false, [](const fs::path& t) { ASSERT_EQ(::chmod(t.c_str(), 0500), 0); }, ""},
   };
   for (const TempCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_root && ::geteuid() != 0) {
       std::printf("[ skipped  ] %s: changing a folder's owner needs root\n", c.name);
+      continue;
+    }
+    if (std::string(c.want).empty() && ::geteuid() == 0) {
+      std::printf("[ skipped  ] %s: root may write anywhere\n", c.name);
       continue;
     }
     test::TempDir tmp;
@@ -102,6 +110,14 @@ TEST(DataDirChoice, TemporaryFolderOnlyWhenPrivate) {
       continue;
     }
     ASSERT_TRUE(dir.ok()) << dir.error();
+    if (std::string(c.want) == "fresh") {
+      // A new name of its own beside the taken ones, private from the start.
+      EXPECT_EQ(dir->parent_path(), tmp.path());
+      EXPECT_EQ(dir->filename().string().rfind(own_name(tmp.path()).filename().string() + "-", 0), 0u) << *dir;
+      EXPECT_EQ(mode_of(*dir), 0700u);
+      EXPECT_TRUE(ensure_private_dir(*dir));
+      continue;
+    }
     const fs::path want = std::string(c.want) == "shared" ? tmp / "morvanith" : own_name(tmp.path());
     EXPECT_EQ(*dir, want);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(*dir)));
@@ -126,6 +142,11 @@ TEST(DataDirChoice, TheHostsFolderIsUsedAndCreated) {
 }
 
 TEST(DataDirXdg, FromTheEnvironment) {
+  // Without a usable HOME the home is still the user's own, never a shared
+  // temporary folder someone else could have taken.
+  const passwd* me = ::getpwuid(::geteuid());
+  ASSERT_TRUE(me && me->pw_dir && me->pw_dir[0] == '/');
+  const std::string passwd_data = std::string(me->pw_dir) + "/.local/share/io.morvanith.app";
   struct Case {
     const char* name;
     std::optional<std::string> xdg_data_home;
@@ -136,8 +157,8 @@ TEST(DataDirXdg, FromTheEnvironment) {
       {"relative XDG_DATA_HOME is ignored", "rel/data", "/home/u", "/home/u/.local/share/io.morvanith.app"},
       {"empty XDG_DATA_HOME is ignored", "", "/home/u", "/home/u/.local/share/io.morvanith.app"},
       {"HOME alone", std::nullopt, "/home/u", "/home/u/.local/share/io.morvanith.app"},
-      {"relative HOME is not a home", std::nullopt, "home/u", std::nullopt},
-      {"neither", std::nullopt, std::nullopt, std::nullopt},
+      {"relative HOME is not a home", std::nullopt, "home/u", passwd_data},
+      {"no HOME: the user database's home", std::nullopt, std::nullopt, passwd_data},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

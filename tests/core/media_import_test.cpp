@@ -177,6 +177,42 @@ TEST(MediaImport, PathUsesTheFileNameToTellQuickTime) {
   EXPECT_EQ(mov->id, mp4->id);
 }
 
+// A dropped path reaches the command as the page carries it: percent-encoded
+// where its bytes are not UTF-8, and "%" itself. Any name the file system
+// allows imports; a name that is not text counts as no name.
+TEST(MediaImport, DroppedPathsArriveWithTheirBytesIntact) {
+  TempDir tmp;
+  const std::string msnv = std::string("\0\0\0\x18", 4) + "ftypMSNV" + std::string(12, '\0');
+  struct Case {
+    std::string file_on_disk;  // bytes
+    std::string source_path;   // relative to the folder, as the page sends it
+    std::string content;
+    std::string want_mime;     // "" for the error below
+  } cases[] = {
+      {"raw-\xFF.png", "raw-%FF.png", kPngBytes, "image/png"},
+      {"latin1-\xE9t\xE9.png", "latin1-%E9t%E9.png", kPngBytes, "image/png"},
+      {"100%.png", "100%25.png", kPngBytes, "image/png"},
+      {"caf\xC3\xA9 \xE4\xBD\xA0.png", "caf\xC3\xA9 \xE4\xBD\xA0.png", kPngBytes, "image/png"},
+      {"clip.MOV", "clip.MOV", msnv, "video/quicktime"},
+      {"clip-\xFF.MOV", "clip-%FF.MOV", msnv, "video/mp4"},
+      {"bad.png", "bad%zz.png", kPngBytes, ""},
+      {"nul.png", "nul%00.png", kPngBytes, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source_path);
+    write_file(tmp / c.file_on_disk, c.content);
+    auto asset = import_user_media_path(tmp / "data", (tmp / c.source_path).string(), "en");
+    if (c.want_mime.empty()) {
+      ASSERT_FALSE(asset.ok());
+      EXPECT_EQ(asset.error(), "Cannot read selected file.");
+      continue;
+    }
+    ASSERT_TRUE(asset.ok()) << asset.error();
+    EXPECT_EQ(asset->mime, c.want_mime);
+    EXPECT_EQ(read_file(tmp / "data" / "media" / asset->local_rel_path.value()), c.content);
+  }
+}
+
 TEST(MediaImport, WriteFailureGivesTheOsText) {
   TempDir tmp;
   write_file(tmp / "a.png", kPngBytes);

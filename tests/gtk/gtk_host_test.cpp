@@ -32,7 +32,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -749,6 +751,56 @@ TEST_F(GtkHostTest, MediaSchemeAnswers404UntilRegisteredThenStreamsTheRange) {
   EXPECT_EQ(get->headers.at("range"), "bytes=1048579-4194303");
 }
 
+// The file a handler names is opened again when the answer is sent, and what
+// is opened then is judged again: a link put in its place is not followed, a
+// FIFO does not block the main thread, a file that no longer holds the range
+// is not sent short. Each of those is a 500.
+TEST_F(GtkHostTest, MediaSchemeRefusesWhatIsNoLongerAPlainFile) {
+  ASSERT_TRUE(ensure_page("main"));
+  test::TempDir dir;
+  test::write_file(dir / "plain.bin", "plain bytes");
+  test::write_file(dir / "secret.txt", "not for the page");
+  std::filesystem::create_symlink(dir / "secret.txt", dir / "link.bin");
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  // Should a FIFO ever be opened blocking, this writer frees the main thread
+  // again so the test fails instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    const auto until = Clock::now() + 5s;
+    while (!done && Clock::now() < until) std::this_thread::sleep_for(50ms);
+    if (done) return;
+    int fd = ::open((dir / "fifo.bin").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+
+  host->register_scheme("mvmedia", [&](SchemeRequest request, SchemeResponder respond) {
+    const std::string name = request.path.substr(request.path.rfind('/') + 1);
+    SchemeResponse r;
+    r.status = 200;
+    r.headers = {{"content-type", "application/octet-stream"}, {"access-control-allow-origin", "*"}};
+    r.file = dir / name;
+    r.file_length = name == "short.bin" ? 1000 : 11;
+    if (name == "short.bin") r.file = dir / "plain.bin";
+    respond(std::move(r));
+  });
+  json out = js("main", R"(const out = {};
+      for (const name of ['plain.bin', 'link.bin', 'fifo.bin', 'short.bin']) {
+        try {
+          const r = await fetch(window.__MORVANITH__.convertFileSrc('user/' + name, 'mvmedia'));
+          out[name] = {status: r.status, body: await r.text()};
+        } catch (e) {
+          out[name] = {error: String(e)};
+        }
+      }
+      return out;)");
+  done = true;
+  rescue.join();
+  EXPECT_EQ(out["plain.bin"], json::parse(R"({"status": 200, "body": "plain bytes"})")) << out.dump();
+  for (const char* name : {"link.bin", "fifo.bin", "short.bin"}) {
+    EXPECT_EQ(out[name], json::parse(R"({"status": 500, "body": ""})")) << name << ": " << out.dump();
+  }
+}
+
 // A loopback HTTP server like the program's media server: "pong" for every
 // path under /s3cret/, readable from our page's origin.
 void answer_pong(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
@@ -806,11 +858,13 @@ TEST_F(GtkHostTest, MediaBaseRedirectsConvertFileSrcAndJoinsThePolicy) {
 
 // ---- file drops from another program ----
 
-// The drag source: this executable again, run with --drag-source URI, showing
-// a 200 x 200 window at (0, 0) that offers the address as a text/uri-list.
+// The drag source: this executable again, run with --drag-source URIS,
+// showing a 200 x 200 window at (0, 0) that offers the addresses (one per
+// line) as a text/uri-list.
 void give_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
-  gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+  gchar** uris = g_strsplit(static_cast<const gchar*>(uri), "\n", -1);
   gtk_selection_data_set_uris(data, uris);
+  g_strfreev(uris);
 }
 
 gboolean say_ready(GtkWidget*, GdkEvent*, gpointer) {
@@ -901,8 +955,10 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
       return typeof __unDrop;)"),
             "function");
 
+  // The second name is not UTF-8 (the byte FF) and holds a "%": bytes the
+  // page's text channel must carry intact to the import.
   DragSource source;
-  ASSERT_TRUE(source.start("file:///tmp/two%20words.png"));
+  ASSERT_TRUE(source.start("file:///tmp/two%20words.png\nfile:///tmp/raw%FF%25name.png"));
 
   // Summarises the events: runs of "over" collapse into one.
   const std::string summary = R"(const out = [];
@@ -926,7 +982,7 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
     EXPECT_EQ(dropped[i]["type"], "over") << "no leave before the drop: " << dropped.dump();
   }
   EXPECT_EQ(dropped.back(), json::parse(R"({"type": "drop", "position": {"x": 240, "y": 180},
-                                             "paths": ["/tmp/two words.png"]})"))
+                                             "paths": ["/tmp/two words.png", "/tmp/raw%FF%25name.png"]})"))
       << "positions are in the view's own pixels: " << dropped.dump();
 
   // Into the view and back out: the drag leaves.

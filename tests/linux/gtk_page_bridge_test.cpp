@@ -149,6 +149,13 @@ TEST(GtkPageBridge, DragScriptsDescribeTheDropForThePage) {
   EXPECT_EQ(payload(bridge::drag_drop_script(bridge::DragKind::Drop, 1, 2, {"/tmp/a b.png", "/tmp/ü\".mov"})),
             json::parse(R"({"dragDrop": {"type": "drop", "position": {"x": 1.0, "y": 2.0},
                                          "paths": ["/tmp/a b.png", "/tmp/ü\".mov"]}})"));
+  // Names the file system allows but text does not: carried as escapes the
+  // import reads back, never replaced.
+  EXPECT_EQ(payload(bridge::drag_drop_script(bridge::DragKind::Drop, 1, 2,
+                                             {"/tmp/latin1-\xE9t\xE9.png", "/tmp/50%.png", "/tmp/cut-\xE4\xBD.gif"})),
+            json::parse(R"({"dragDrop": {"type": "drop", "position": {"x": 1.0, "y": 2.0},
+                                         "paths": ["/tmp/latin1-%E9t%E9.png", "/tmp/50%25.png",
+                                                   "/tmp/cut-%E4%BD.gif"]}})"));
   EXPECT_EQ(payload(bridge::drag_drop_script(bridge::DragKind::Leave, 5, 5, {})),
             json::parse(R"({"dragDrop": {"type": "leave"}})"));
 }

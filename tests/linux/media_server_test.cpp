@@ -1,13 +1,22 @@
 // The loopback media server, spoken to over a plain socket.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/media_server.h"
 #include "support/test_util.h"
@@ -32,20 +41,30 @@ int port_of(const std::string& base) {
   return std::stoi(m[1].str());
 }
 
-// One request on a fresh connection; the server closes it after the answer.
-HttpReply http(int port, const std::string& method, const std::string& target, const std::string& extra_headers = "") {
-  HttpReply reply;
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A connection to the loopback port (-1 when refused), whose reads give up
+// after `wait`.
+int connect_to(int port, std::chrono::seconds wait = std::chrono::seconds(10)) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{10, 0};
+  timeval timeout{static_cast<time_t>(wait.count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return reply;
+    return -1;
   }
+  return fd;
+}
+
+// One request on a fresh connection; the server closes it after the answer.
+HttpReply http(int port, const std::string& method, const std::string& target, const std::string& extra_headers = "",
+               std::chrono::seconds wait = std::chrono::seconds(10)) {
+  HttpReply reply;
+  int fd = connect_to(port, wait);
+  if (fd < 0) return reply;
   const std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                           extra_headers + "\r\n";
   (void)::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
@@ -74,12 +93,76 @@ HttpReply http(int port, const std::string& method, const std::string& target, c
   return reply;
 }
 
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Another process that, once told to, opens `count` connections to the port,
+// says nothing on them, and keeps them until it is told to go (or the test
+// ends). Its own descriptors count against its own limit.
+class IdleCrowd {
+ public:
+  IdleCrowd(int port, int count) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      char byte;
+      if (::read(go[0], &byte, 1) != 1) ::_exit(0);
+      int opened = 0;
+      for (int i = 0; i < count; ++i) opened += connect_to(port) >= 0;
+      (void)!::write(ready[1], &opened, sizeof opened);
+      (void)!::read(go[0], &byte, 1);  // returns once the test closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    ready_ = ready[0];
+    go_ = go[1];
+  }
+  ~IdleCrowd() { leave(); }
+  // Opens the connections; how many it could.
+  int gather() {
+    const char byte = 1;
+    if (::write(go_, &byte, 1) != 1) return -1;
+    int opened = -1;
+    pollfd p{ready_, POLLIN, 0};
+    if (::poll(&p, 1, 20000) == 1) (void)!::read(ready_, &opened, sizeof opened);
+    return opened;
+  }
+  // Every connection of the crowd closes.
+  void leave() {
+    for (int* fd : {&go_, &ready_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_ = -1;
+  int go_ = -1;
+};
+
 class MediaServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < 1000; ++i) content_.push_back(static_cast<char>('a' + i % 26));
     write_file(tmp_ / "media/user/clip.webm", content_);
-    auto started = MediaServer::start([this] { return tmp_.path() / "media"; });
+    start_server({});
+  }
+  void start_server(MediaServer::Limits limits) {
+    server_.reset();
+    auto started = MediaServer::start([this] { return tmp_.path() / "media"; }, limits);
     ASSERT_TRUE(started.ok()) << started.error();
     server_ = std::move(started).value();
     port_ = port_of(server_->base_url());
@@ -162,6 +245,103 @@ TEST_F(MediaServerTest, StreamsAFileLargerThanOnePiece) {
   HttpReply part = http(port_, "GET", prefix_ + "user%2Fbig.mp4", "Range: bytes=1000000-2100000\r\n");
   EXPECT_EQ(part.status, 206);
   EXPECT_TRUE(part.body == big.substr(1000000, 1100001));
+}
+
+// Any local user can open connections and leave them idle. However many come,
+// the server holds no more than its cap, and once they are gone (even after
+// the process ran out of descriptors meanwhile) it serves again.
+TEST_F(MediaServerTest, AFloodOfIdleConnectionsPassesAndServiceGoesOn) {
+  struct Case {
+    const char* name;
+    int connections;
+    // Descriptors this process may open beyond those it has; none for no limit.
+    std::optional<rlim_t> headroom;
+  } cases[] = {
+      {"far more than the cap", 1000, std::nullopt},
+      {"the process runs out of descriptors", 400, 24},
+  };
+  const std::size_t cap = MediaServer::Limits{}.max_connections;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdleCrowd crowd(port_, c.connections);
+    const std::size_t before = open_descriptors();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (c.headroom) {
+      rlimit tight = saved;
+      tight.rlim_cur = before + *c.headroom;
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    }
+    EXPECT_EQ(crowd.gather(), c.connections);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(open_descriptors(), before + cap) << "connections held beyond the cap";
+    crowd.leave();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    // The flood is over: a real request is served (allow the server a moment
+    // to notice that the crowd's connections closed).
+    HttpReply after;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (after.status != 206 && std::chrono::steady_clock::now() < give_up) {
+      after = http(port_, "GET", prefix_ + "user%2Fclip.webm", "Range: bytes=0-9\r\n", std::chrono::seconds(2));
+      if (after.status != 206) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(after.status, 206);
+    EXPECT_EQ(after.body, content_.substr(0, 10));
+  }
+}
+
+// Connections left idle are closed after the idle limit, which frees their
+// places for real requests even while their owner keeps them open.
+TEST_F(MediaServerTest, IdleConnectionsAreClosedAfterTheIdleLimit) {
+  MediaServer::Limits limits;
+  limits.max_connections = 8;
+  limits.idle_timeout = std::chrono::seconds(1);
+  start_server(limits);
+
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < limits.max_connections; ++i) idle.push_back(connect_to(port_, std::chrono::seconds(8)));
+  // One of them half-way through its request, then silent.
+  const std::string partial = "GET " + prefix_ + "user%2Fclip.webm HTTP/1.1\r\nHost: 127";
+  (void)::send(idle.back(), partial.data(), partial.size(), MSG_NOSIGNAL);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int fd : idle) {
+    ASSERT_GE(fd, 0);
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "the server kept an idle connection open";
+    ::close(fd);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+
+  HttpReply after = http(port_, "GET", prefix_ + "user%2Fclip.webm");
+  EXPECT_EQ(after.status, 200);
+  EXPECT_EQ(after.body, content_);
+}
+
+// A file that shrinks while it is sent cannot fill the length already
+// announced: the connection is cut, even one the client would keep alive, so
+// the short body never passes for a whole one.
+TEST_F(MediaServerTest, AFileThatShrinksWhileSentCutsTheConnection) {
+  write_file(tmp_ / "media/user/big.mp4", std::string(8 * 1024 * 1024, 'v'));
+  int fd = connect_to(port_, std::chrono::seconds(5));
+  ASSERT_GE(fd, 0);
+  const std::string req = "GET " + prefix_ + "user%2Fbig.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+  char buf[65536];
+  ssize_t first = ::recv(fd, buf, sizeof buf, 0);
+  ASSERT_GT(first, 0);
+  ASSERT_NE(std::string(buf, static_cast<std::size_t>(first)).find("Content-Length: 8388608"), std::string::npos);
+  ::truncate((tmp_ / "media/user/big.mp4").c_str(), 1000);
+
+  std::size_t received = static_cast<std::size_t>(first);
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) received += static_cast<std::size_t>(n);
+  const int err = errno;
+  ::close(fd);
+  EXPECT_TRUE(n == 0 || err == ECONNRESET) << "the connection stayed open after a short body: " << std::strerror(err);
+  EXPECT_LT(received, std::size_t{8 * 1024 * 1024});
 }
 
 TEST_F(MediaServerTest, StopsCleanly) {

@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uid_t kOtherUid = 4242;
+constexpr uid_t kNobody = 65534;
 
 unsigned mode_of_dir(const fs::path& p) {
   struct stat st {};
@@ -346,6 +347,36 @@ TEST(SingleInstancePeers, OnlyWellFormedRequestsReachTheHandler) {
   EXPECT_EQ(inbox.got()[0].args, (std::vector<std::string>{"by", "hand"}));
 }
 
+// Peers that connect and say nothing hold the instance for one deadline at
+// most, all of them together: a real later start behind a crowd of them
+// still gets through within its own wait.
+TEST(SingleInstancePeers, IdlePeersDoNotKeepALaterStartOut) {
+  Runtime rt;
+  Inbox inbox;
+  UnixSingleInstance first;
+  ASSERT_EQ(*first.acquire({{"first"}, "/"}, inbox.handler()), InstanceRole::Primary);
+  const fs::path sock = rt.dir() / "instance.sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+
+  for (int idle_count : {3, 100}) {
+    SCOPED_TRACE(std::to_string(idle_count) + " idle peers");
+    std::vector<int> idle;
+    for (int i = 0; i < idle_count; ++i) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+      idle.push_back(fd);
+    }
+    UnixSingleInstance later;  // waits 5 s for its answer, as a real start does
+    auto role = later.acquire({{"later", std::to_string(idle_count)}, "/"}, must_not_run());
+    for (int fd : idle) ::close(fd);
+    ASSERT_TRUE(role.ok()) << role.error();
+    EXPECT_EQ(*role, InstanceRole::Secondary);
+  }
+  EXPECT_EQ(inbox.got().size(), 2u);
+}
+
 TEST(SingleInstancePeers, AnotherUsersStartIsNotHeard) {
   if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
   Runtime rt;
@@ -366,14 +397,15 @@ TEST(SingleInstancePeers, AnotherUsersStartIsNotHeard) {
   EXPECT_TRUE(inbox.got().empty());
 }
 
+// Puts a link to a folder "elsewhere" beside it where the folder `d` should be.
+void link_elsewhere(const fs::path& d) {
+  fs::create_directory(d.parent_path() / "elsewhere");
+  fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
+}
+
 // A runtime folder that is not this user's private folder is never used: the
-// guard moves to its per-user temporary folder, and fails only when that one
-// is refused too.
+// guard moves to its per-user temporary folder.
 TEST(SingleInstanceRuntimeFolder, ARefusedFolderIsNeverUsed) {
-  auto link_elsewhere = [](const fs::path& d) {
-    fs::create_directory(d.parent_path() / "elsewhere");
-    fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
-  };
   struct Case {
     const char* name;
     bool needs_root;
@@ -407,14 +439,84 @@ TEST(SingleInstanceRuntimeFolder, ARefusedFolderIsNeverUsed) {
     EXPECT_TRUE(fs::is_socket(tmp / ("io.morvanith.app-" + std::to_string(::geteuid())) / "instance.sock"));
   }
 
-  Runtime rt;
-  test::TempDir tmp;
-  test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-  link_elsewhere(rt.dir());
-  link_elsewhere(tmp / ("io.morvanith.app-" + std::to_string(::geteuid())));
-  UnixSingleInstance guard;
-  EXPECT_FALSE(guard.acquire({{"x"}, "/"}, must_not_run()).ok());
-  EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+}
+
+// When the runtime folder and the per-user temporary folder are both taken
+// (another user can create the latter first), a folder under the user's own
+// home serves, found again by every later start; and when even that is
+// refused, a fresh private folder still lets the program start.
+TEST(SingleInstanceRuntimeFolder, FoldersOthersTookAreSkippedForOnesTheyCannotTake) {
+  const std::string own_name = "io.morvanith.app-" + std::to_string(::geteuid());
+  auto foreign = [](const fs::path& d) {
+    ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(d.c_str(), kNobody, kNobody), 0);
+  };
+  struct Case {
+    const char* name;
+    bool needs_root;
+    bool with_xdg_runtime;
+    std::function<void(const fs::path& tmp, const fs::path& cache)> prepare;
+    const char* want;  // "cache" or "fresh"
+  } cases[] = {
+      {"the temporary folder is another user's", true, false,
+       [&](const fs::path& t, const fs::path&) { foreign(t / own_name); }, "cache"},
+      {"both shared places are planted links", false, true,
+       [&](const fs::path& t, const fs::path&) { link_elsewhere(t / own_name); }, "cache"},
+      {"the cache folder is taken too", true, false,
+       [&](const fs::path& t, const fs::path& c) {
+         foreign(t / own_name);
+         fs::create_directories(c);
+         link_elsewhere(c / "io.morvanith.app");
+       },
+       "fresh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    test::TempDir tmp, home;
+    test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    test::ScopedEnv home_env("HOME", home.path().string());
+    test::ScopedEnv cache_env("XDG_CACHE_HOME", std::nullopt);
+    Runtime rt;
+    std::optional<test::ScopedEnv> no_runtime;
+    if (c.with_xdg_runtime) {
+      link_elsewhere(rt.dir());
+    } else {
+      no_runtime.emplace("XDG_RUNTIME_DIR", std::nullopt);
+    }
+    const fs::path cache = home / ".cache";
+    c.prepare(tmp.path(), cache);
+
+    Inbox inbox;
+    UnixSingleInstance first;
+    auto role = first.acquire({{"first"}, "/"}, inbox.handler());
+    ASSERT_TRUE(role.ok()) << role.error();
+    EXPECT_EQ(*role, InstanceRole::Primary);
+
+    fs::path used;
+    if (std::string(c.want) == "cache") {
+      used = cache / "io.morvanith.app";
+    } else {
+      for (const auto& e : fs::directory_iterator(tmp.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(own_name + "-", 0) == 0) used = e.path();
+      }
+    }
+    ASSERT_FALSE(used.empty());
+    EXPECT_TRUE(fs::is_socket(used / "instance.sock"));
+    EXPECT_EQ(mode_of_dir(used), 0700u);
+    if (fs::exists(tmp / "elsewhere")) {
+      EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    }
+    if (std::string(c.want) == "cache") {
+      // A later start finds the same folder and hands over.
+      UnixSingleInstance later;
+      auto role2 = later.acquire({{"later"}, "/"}, must_not_run());
+      ASSERT_TRUE(role2.ok()) << role2.error();
+      EXPECT_EQ(*role2, InstanceRole::Secondary);
+      EXPECT_EQ(inbox.got().size(), 1u);
+    }
+  }
 }
 
 TEST(SingleInstanceRuntimeFolder, WithoutXdgRuntimeDirAPerUserTemporaryFolder) {

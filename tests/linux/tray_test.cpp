@@ -318,6 +318,9 @@ class TrayAppIndicator : public ::testing::Test {
     fs::permissions(runtime_, fs::perms::owner_all);
     env_.emplace_back(std::make_unique<test::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.string()));
     env_.emplace_back(std::make_unique<test::ScopedEnv>("TMPDIR", desktop_->folder().string()));
+    fs::create_directory(desktop_->folder() / "home");
+    env_.emplace_back(std::make_unique<test::ScopedEnv>("HOME", (desktop_->folder() / "home").string()));
+    env_.emplace_back(std::make_unique<test::ScopedEnv>("XDG_CACHE_HOME", std::nullopt));
     env_.emplace_back(std::make_unique<test::ScopedEnv>("MV_TEST_TRAY_CHILD", "1"));
   }
   void TearDown() override {
@@ -478,32 +481,28 @@ TEST_F(TrayAppIndicator, RefusesWhatCannotBeShown) { EXPECT_EXIT(refusals(), ::t
 
 void private_folder_when_runtime_refused() {
   Checks ck;
-  // Someone else's links where both runtime folders should be: neither is used.
+  // Someone else's links where both runtime folders should be: neither is
+  // used, but the private folder under the user's own home.
   fs::create_directory(tmp_dir() / "elsewhere");
   fs::create_directory_symlink(tmp_dir() / "elsewhere", runtime_dir() / "io.morvanith.app");
   fs::create_directory_symlink(tmp_dir() / "elsewhere", tmp_dir() / ("io.morvanith.app-" + std::to_string(::geteuid())));
   if (!ck.check(gtk_init_check(nullptr, nullptr), "GTK starts on the test display")) ck.finish();
-  fs::path folder;
+  const fs::path own = fs::path(std::getenv("HOME")) / ".cache" / "io.morvanith.app";
   {
     AppIndicatorTray tray;
     ck.check(tray.create("main-tray", icon_png(), "t", kMenu).ok(), "create");
-    auto files = tray_files(tmp_dir());
-    ck.check(files.size() == 1, "one icon file");
-    if (files.size() == 1) {
-      folder = files[0].parent_path();
-      struct stat st {};
-      ck.check(folder.parent_path() == tmp_dir() && folder.filename().string().rfind("morvanith-tray-", 0) == 0,
-               "in a private temporary folder: " + folder.string());
-      ck.check(::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0,
-               "that nobody else may enter");
-    }
+    auto files = tray_files(own);
+    ck.check(files.size() == 1, "one icon file in " + own.string());
+    struct stat st {};
+    ck.check(::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0,
+             "in a folder nobody else may enter");
     ck.check(tray_files(tmp_dir() / "elsewhere").empty(), "nothing through the link");
   }
-  ck.check(!folder.empty() && !fs::exists(folder), "the folder goes with the tray");
+  ck.check(tray_files(own).empty(), "the icon goes with the tray");
   ck.finish();
 }
 
-TEST_F(TrayAppIndicator, PrivateTemporaryFolderWhenNoRuntimeFolderIsUsable) {
+TEST_F(TrayAppIndicator, PrivateFolderOfItsOwnWhenTheRuntimeFoldersAreTaken) {
   EXPECT_EXIT(private_folder_when_runtime_refused(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -198,6 +198,12 @@ TEST(UpdateConfig, BuiltInConfigurationServes) {
   EXPECT_EQ(minisign_key_id_text(key->key_id), "A40AEA5C3548492A");
   EXPECT_EQ(c.platform, "linux-x86_64");
   EXPECT_TRUE(build_updater(program_updater_env(std::make_shared<platform::CurlHttpClient>())));
+  // Every transfer ends on its own: a server that trickles bytes forever
+  // never trips a stall limit, so each kind has an overall one too.
+  for (const auto* request : {&c.manifest_request, &c.package_request}) {
+    EXPECT_GT(request->total_timeout.count(), 0);
+    EXPECT_LE(request->total_timeout, std::chrono::hours(1));
+  }
 }
 
 TEST(UpdateConfig, RefusesAConfigurationThatCannotServe) {
@@ -387,6 +393,7 @@ class ScriptedHttp final : public platform::HttpClient {
     if (!on_data(body)) return make_error("request stopped");
     return {};
   }
+  void cancel() override {}
   std::string body = manifest_json("0.2.0");
   std::optional<std::string> failure;
   std::function<void()> during;  // runs while the "network" is busy

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
+#include <future>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "core/commands/commands_update.h"
+#include "core/runtime.h"
 #include "core/engine/scheduler_state.h"
 #include "core/updater/minisign.h"
 #include "core/updater/update_config.h"
@@ -138,12 +143,13 @@ TEST_F(UpdateSignature, VerifiesWhatTheKeySignedAndNothingElse) {
       {"empty", bytes, "", "invalid signature: expected the four lines of a minisign signature"},
   };
   for (const auto& c : cases) {
-    Status v = minisign_verify(k, c.file, c.signature);
+    auto v = minisign_verify(k, c.file, c.signature);
     if (c.error) {
       ASSERT_FALSE(v) << c.name;
       EXPECT_EQ(v.error(), *c.error) << c.name;
     } else {
-      EXPECT_TRUE(v) << c.name << ": " << v.error();
+      ASSERT_TRUE(v) << c.name << ": " << v.error();
+      EXPECT_EQ(*v, "timestamp:1767225600\tfile:morvanith") << c.name << ": the verified trusted comment";
     }
   }
 }
@@ -174,6 +180,17 @@ TEST_F(UpdateSignature, RefusesForgedSignatureFields) {
   EXPECT_EQ(minisign_verify(k, bytes, with_line(test::base64(relabelled))).error(), "signature verification failed");
   EXPECT_EQ(minisign_verify(k, bytes, with_line(line.substr(4))).error(),
             "invalid signature: bad base64 signature line");
+}
+
+// The README's signing steps are what release managers run: the comment they
+// sign with must be the one the program holds a 0.2.0 Linux package to.
+TEST(UpdateReleaseSteps, TheReadmeSignsWithTheCommentTheProgramExpects) {
+  const std::string readme = test::read_file(fs::path(MV_TEST_DATA_DIR).parent_path().parent_path() / "README.md");
+  std::smatch sign_step, manifest_step;
+  ASSERT_TRUE(std::regex_search(readme, sign_step, std::regex(R"re(minisign -S\S* .*-t "([^"]*)")re")));
+  ASSERT_TRUE(std::regex_search(readme, manifest_step, std::regex(R"re(--arg v (\S+))re")));
+  EXPECT_EQ(sign_step[1].str(), release_trusted_comment(manifest_step[1].str(), "linux-x86_64"));
+  EXPECT_EQ(sign_step[1].str(), "morvanith 0.2.0 linux-x86_64");
 }
 
 // ---------------------------------------------------------------------------
@@ -221,14 +238,24 @@ class RecordingInstaller final : public platform::Installer {
   std::function<void()> before;
 };
 
+// The trusted comment the release steps sign a 0.2.0 package with.
+constexpr const char* kSignedAs = "morvanith 0.2.0 linux-x86_64";
+
+// A copy of an ELF header with one field changed (the package is padded far
+// past any header).
+std::string with_byte(std::string elf, std::size_t at, unsigned char value) {
+  elf[at] = static_cast<char>(value);
+  return elf;
+}
+
 class UpdateInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The "new version": a small program, padded so it arrives in many pieces.
-    new_version = "#!/bin/sh\necho morvanith-0.2.0\nexit 0\n" + std::string(300000, '#') + "\n";
-    test::write_file(dir / "release" / "morvanith", new_version);
-    signature = test::minisign_sign(key, dir / "release" / "morvanith");
-    other_signature = test::minisign_sign(other, dir / "release" / "morvanith");
+    // The "new version": a real program of this machine (echo), padded so it
+    // arrives in many pieces; ELF ignores what follows its segments.
+    new_version = test::read_file("/bin/echo") + std::string(300000, '\0');
+    signature = sign(new_version, kSignedAs);
+    other_signature = sign(new_version, kSignedAs, other);
 
     auto& s = https.server();
     s.Get("/pkg", [this](const auto&, auto& res) { res.set_content(served_package, "application/octet-stream"); });
@@ -253,6 +280,19 @@ class UpdateInstall : public ::testing::Test {
         gate_cv.wait_for(lock, 5s, [this] { return slow_released; });
       }
       res.set_content(served_package, "application/octet-stream");
+    });
+    // A few bytes every 50 ms for up to 30 s: never stalled, never done.
+    s.Get("/pkg-trickle", [this](const auto&, auto& res) {
+      auto until = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() + 30s);
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [this, until](std::size_t, httplib::DataSink& sink) {
+                                         if (https.stopping() || std::chrono::steady_clock::now() > *until) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         std::this_thread::sleep_for(50ms);
+                                         return sink.write("morvanith", 9);
+                                       });
     });
     s.Get("/pkg-to-http", [this](const auto&, auto& res) { res.set_redirect(http.url("/pkg")); });
     s.Get("/latest.json", [this](const auto&, auto& res) { res.set_content(manifest, "application/json"); });
@@ -281,6 +321,20 @@ class UpdateInstall : public ::testing::Test {
 
   void publish(const std::string& version, const std::string& path, const std::string& sig) {
     manifest = test::manifest_json(version, https.url(path), sig);
+  }
+
+  // The signature the release steps would make for these bytes.
+  std::string sign(const std::string& bytes, const std::string& trusted_comment) { return sign(bytes, trusted_comment, key); }
+  std::string sign(const std::string& bytes, const std::string& trusted_comment, const MinisignKey& with) {
+    const fs::path file = dir / "release" / ("package-" + std::to_string(signed_count++));
+    test::write_file(file, bytes);
+    return test::minisign_sign(with, file, {.trusted_comment = trusted_comment});
+  }
+
+  // Serves these bytes, correctly signed as `signed_as`, as the 0.2.0 release.
+  void serve_signed(const std::string& bytes, const std::string& signed_as = kSignedAs) {
+    served_package = bytes;
+    publish("0.2.0", "/pkg", sign(bytes, signed_as));
   }
 
   UpdaterEnv env() const {
@@ -320,6 +374,7 @@ class UpdateInstall : public ::testing::Test {
   std::condition_variable gate_cv;
   bool slow_requested = false, slow_released = false;
 
+  int signed_count = 0;
   std::string new_version, old_version, signature, other_signature;
   std::string served_package, manifest;
   fs::path target = dir / "bin" / "morvanith";
@@ -352,7 +407,7 @@ TEST_F(UpdateInstall, ReplacesTheExecutableAndRestarts) {
   struct stat st{};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
-  FILE* run = ::popen(("'" + target.string() + "'").c_str(), "r");
+  FILE* run = ::popen(("'" + target.string() + "' morvanith-0.2.0").c_str(), "r");
   ASSERT_TRUE(run);
   char line[64] = {0};
   ASSERT_TRUE(std::fgets(line, sizeof line, run));
@@ -431,6 +486,43 @@ TEST_F(UpdateInstall, FailuresLeaveTheProgramAsItWas) {
        pkg_error + "Download request failed with status: 404", false},
       {"package redirected to plain http", [&] { publish("0.2.0", "/pkg-to-http", signature); }, "en",
        pkg_error + "only https is allowed: ...", false},
+      // Signed with the release key, but not for this release: an older
+      // version served again, another platform's package, or a signature
+      // that names no release at all.
+      {"signed for an older version", [&] { serve_signed(new_version, "morvanith 0.1.0 linux-x86_64"); }, "en",
+       pkg_error + "the package is signed for \"morvanith 0.1.0 linux-x86_64\", not for \"" + kSignedAs + "\"",
+       true},
+      {"signed for a newer version than announced",
+       [&] { serve_signed(new_version, "morvanith 9.9.9 linux-x86_64"); }, "en",
+       pkg_error + "the package is signed for \"morvanith 9.9.9 linux-x86_64\", not for \"" + kSignedAs + "\"",
+       true},
+      {"another platform's old package announced as a far newer release",
+       [&] { publish("9.9.9", "/pkg", sign(new_version, "morvanith 0.1.0 windows-x86_64")); }, "en",
+       pkg_error +
+           "the package is signed for \"morvanith 0.1.0 windows-x86_64\", not for \"morvanith 9.9.9 linux-x86_64\"",
+       true},
+      {"signed for another platform", [&] { serve_signed(new_version, "morvanith 0.2.0 windows-x86_64"); }, "en",
+       pkg_error + "the package is signed for \"morvanith 0.2.0 windows-x86_64\", not for \"" + kSignedAs + "\"",
+       true},
+      {"signed with the tool's default comment",
+       [&] { serve_signed(new_version, "timestamp:1767225600\tfile:morvanith"); }, "en",
+       pkg_error + "the package is signed for \"timestamp:1767225600\tfile:morvanith\", not for \"" + kSignedAs +
+           "\"",
+       true},
+      {"signed for a longer name", [&] { serve_signed(new_version, std::string(kSignedAs) + " beta"); }, "en",
+       pkg_error + "the package is signed for ...", true},
+      // Signed for this release, but nothing this machine runs.
+      {"a script, not an executable", [&] { serve_signed("#!/bin/sh\necho morvanith-0.2.0\n"); }, "en",
+       pkg_error + "the package is not an ELF executable", true},
+      {"an executable for another processor",
+       [&] { serve_signed(with_byte(new_version, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64)); }, "en",
+       pkg_error + "the package is an executable for another machine", true},
+      {"a 32-bit executable", [&] { serve_signed(with_byte(new_version, EI_CLASS, ELFCLASS32)); }, "en",
+       pkg_error + "the package is an executable for another machine", true},
+      {"the other byte order", [&] { serve_signed(with_byte(new_version, EI_DATA, ELFDATA2MSB)); }, "en",
+       pkg_error + "the package is an executable for another machine", true},
+      {"an object file, not a program", [&] { serve_signed(with_byte(new_version, offsetof(Elf64_Ehdr, e_type), ET_REL)); },
+       "en", pkg_error + "the package is not an ELF executable", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -482,6 +574,55 @@ TEST_F(UpdateInstall, InstallerFailureIsAVerificationFailure) {
       << done.error();
   EXPECT_NE(done.error().find("(os error 2)"), std::string::npos) << done.error();
   EXPECT_EQ(host.restarts, 0);
+}
+
+// Quitting while a package downloads: the transfer ends at once, so the
+// runtime's workers, and with them the program, stop without waiting for
+// the network; nothing is installed.
+TEST_F(UpdateInstall, QuitEndsARunningDownloadAtOnce) {
+  publish("0.2.0", "/pkg-trickle", signature);
+  const UpdaterEnv e = env();
+  RecordingInstaller installer;
+  std::promise<Status> result;
+  Runtime runtime(2);
+  runtime.spawn([&] { result.set_value(install_app_update(app, *state, installer, e)); });
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (progress().empty() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(progress().empty()) << "the download never started";
+
+  // What the program does once its main loop has ended.
+  const auto quit = std::chrono::steady_clock::now();
+  e.http->cancel();
+  runtime.stop();
+  const auto took = std::chrono::steady_clock::now() - quit;
+  std::printf("[ measured ] quit during a download took %.3f s\n", std::chrono::duration<double>(took).count());
+  EXPECT_LT(took, 3s) << "the quit waited for the download";
+
+  auto done = result.get_future();
+  ASSERT_EQ(done.wait_for(0s), std::future_status::ready);
+  Status got = done.get();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Package verification failed: the transfer was cancelled");
+  EXPECT_TRUE(installer.packages.empty());
+  EXPECT_EQ(progress().back().phase, "downloading");
+
+  // Whatever starts after the quit fails before it reaches the network.
+  Status later = install_app_update(app, *state, installer, e);
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error(), "Update check failed: the transfer was cancelled");
+}
+
+// A server that keeps a download alive with a trickle of bytes never trips
+// the stall limit; the overall limit ends it.
+TEST_F(UpdateInstall, ADownloadThatNeverEndsRunsIntoItsOverallLimit) {
+  publish("0.2.0", "/pkg-trickle", signature);
+  UpdaterEnv e = env();
+  e.config.package_request.total_timeout = 1500ms;
+  RecordingInstaller installer;
+  Status got = install_app_update(app, *state, installer, e);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().rfind("Package verification failed: Operation timed out after ", 0), 0u) << got.error();
+  EXPECT_TRUE(installer.packages.empty());
 }
 
 TEST_F(UpdateInstall, OneInstallationAtATime) {

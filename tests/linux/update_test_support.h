@@ -246,7 +246,7 @@ inline UpdaterEnv loopback_env(std::shared_ptr<platform::HttpClient> http, std::
   env.config.platform = "linux-x86_64";
   using std::chrono::milliseconds;
   env.config.manifest_request = {milliseconds(2000), milliseconds(3000), milliseconds(3000)};
-  env.config.package_request = {milliseconds(2000), milliseconds(0), milliseconds(3000)};
+  env.config.package_request = {milliseconds(2000), milliseconds(20000), milliseconds(3000)};
   env.http = std::move(http);
   env.now = [] { return std::int64_t{1767225600}; };  // 2026-01-01T00:00:00Z
   return env;

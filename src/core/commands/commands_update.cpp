@@ -46,7 +46,8 @@ Status install_app_update(const App& app, SharedAppState& state, platform::Insta
   auto found = updater->check();
   if (!found) return make_error(friendly_update_error(found.error(), language));
   if (!*found) return make_error(en ? "Already up to date." : "当前已是最新版本。");
-  const ReleasePackage package = *(*found)->package;
+  const ReleaseManifest release = **found;
+  const ReleasePackage& package = *release.package;
 
   auto failed = [en](const std::string& why) {
     return make_error((en ? "Package verification failed: " : "更新包校验失败：") + why);
@@ -58,7 +59,7 @@ Status install_app_update(const App& app, SharedAppState& state, platform::Insta
   emit_update_progress(app, UpdateProgressEvent{"installing", received, received, 100});
 
   // Nothing unverified ever reaches the disk.
-  if (Status verified = updater->verify(*bytes, package); !verified) return failed(verified.error());
+  if (Status verified = updater->verify(*bytes, release); !verified) return failed(verified.error());
 
   // The next start resumes the timers from here, whatever the hand-over does.
   {

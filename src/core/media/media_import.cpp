@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/base/file_io.h"
+#include "core/base/open_file.h"
+#include "core/base/percent_encoding.h"
 #include "core/base/secure_random.h"
 #include "core/base/sha256.h"
 #include "core/base/utf8.h"
@@ -135,19 +137,16 @@ std::string invalid_upload_message(std::string_view language) {
 Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::string& source_path,
                                           std::string_view language) {
   ensure_dir_all(data_dir);
-  const fs::path source(source_path);
-
-  UniqueFd src(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!src) return explain_open_failure(source, errno, language);
+  const std::optional<std::string> decoded = percent_decode(source_path);
+  if (!decoded || decoded->find('\0') != std::string::npos) return make_error(cannot_read_file_message(language));
+  const fs::path source(*decoded);
 
   struct stat st {};
-  if (::fstat(src.get(), &st) != 0) return make_error(cannot_read_file_message(language));
+  UniqueFd src(open_for_reading(source, Links::follow, st));
+  if (!src) return explain_open_failure(source, errno, language);
   if (!S_ISREG(st.st_mode) || st.st_size <= 0) return make_error(unsupported_format_message(language));
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxPathImportBytes) return make_error(file_too_large_message(MediaKind::video, language));
-  // It is a regular file: ordinary blocking reads from here on.
-  int flags = ::fcntl(src.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(src.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   const std::optional<std::string> name = file_name_of(source);
 

@@ -38,6 +38,9 @@ std::string invalid_upload_message(std::string_view language);
 // The path road: opens the file first (without blocking, so a FIFO or a
 // device cannot hang the caller), then judges what it opened, and copies it
 // while hashing, never holding more than a 4 KiB head and a 64 KiB buffer.
+// `source_path` is a dropped path as the page carries it: percent-encoded
+// wherever its bytes are not UTF-8 (and "%" itself), so any name the file
+// system allows arrives intact; a malformed escape cannot be read.
 Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::string& source_path,
                                           std::string_view language);
 

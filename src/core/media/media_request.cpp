@@ -1,6 +1,5 @@
 #include "core/media/media_request.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "core/app_context.h"
+#include "core/base/open_file.h"
+#include "core/base/percent_encoding.h"
 #include "core/base/utf8.h"
 #include "core/media/media_folder.h"
 #include "core/records/data_dir.h"
@@ -23,31 +24,6 @@ using platform::SchemeResponse;
 
 constexpr const char* kAllowOrigin = "access-control-allow-origin";
 constexpr const char* kCacheControl = "public, max-age=31536000, immutable";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> strict_percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int hi = hex_value(text[i + 1]);
-    const int lo = hex_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
 
 bool plain_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -98,7 +74,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 std::optional<fs::path> resolve_user_media_path(const fs::path& media_folder, std::string_view path_text) {
   if (media_folder.empty()) return std::nullopt;
-  const std::optional<std::string> decoded = strict_percent_decode(path_text);
+  const std::optional<std::string> decoded = percent_decode(path_text);
   if (!decoded || !is_valid_utf8(*decoded)) return std::nullopt;
   if (decoded->find('\\') != std::string::npos || decoded->find('\0') != std::string::npos) return std::nullopt;
 
@@ -205,12 +181,10 @@ SchemeResponse handle_media_request(const fs::path& media_folder, const SchemeRe
 
   // Opened without following a link, so a file swapped for one after the
   // check above is refused rather than served.
-  const int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return media_status_response(404);
   struct stat st {};
-  const bool stat_ok = ::fstat(fd, &st) == 0;
+  const int fd = open_for_reading(*file, Links::refuse, st);
+  if (fd < 0) return media_status_response(404);
   ::close(fd);
-  if (!stat_ok) return media_status_response(500);
   if (!S_ISREG(st.st_mode)) return media_status_response(404);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   const std::string content_type(media_content_type(file->filename().string()));

@@ -16,7 +16,7 @@ namespace mv::platform {
 
 struct HttpGetOptions {
   std::chrono::milliseconds connect_timeout{10'000};
-  // The whole request, body included; zero for none (large downloads).
+  // The whole request, body included; zero for none.
   std::chrono::milliseconds total_timeout{0};
   // Gives up when no byte of the body arrived for this long; zero for never.
   std::chrono::milliseconds stall_timeout{30'000};
@@ -45,6 +45,10 @@ class HttpClient {
   // failure ("dns error: ...", "connect error: ...", "... timed out ...").
   virtual Status get(const std::string& url, const HttpGetOptions& options, const HttpHeadHandler& on_head,
                      const HttpDataHandler& on_data) = 0;
+
+  // The program is ending: every transfer in flight fails at once, and every
+  // later one fails before it starts. From any thread; cannot be undone.
+  virtual void cancel() = 0;
 };
 
 }  // namespace mv::platform

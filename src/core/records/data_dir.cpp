@@ -10,9 +10,12 @@
 #include "core/records/json_store.h"
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
 namespace mv {
@@ -67,10 +70,44 @@ Status ensure_private_dir(const fs::path& dir) {
 
 #endif
 
+std::optional<fs::path> user_home_dir() {
+  if (auto home = absolute_env("HOME")) return home;
+#ifndef _WIN32
+  // A session started without HOME (a service, a stripped environment)
+  // still has a home of its own in the user database.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  // Service accounts name a home that does not exist ("/nonexistent"): no
+  // home then, rather than a data folder that can never be made.
+  std::error_code ec;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/' && fs::is_directory(found->pw_dir, ec)) {
+    return fs::path(found->pw_dir);
+  }
+#endif
+  return std::nullopt;
+}
+
 std::optional<fs::path> xdg_app_data_dir() {
   if (auto xdg = absolute_env("XDG_DATA_HOME")) return *xdg / kAppIdentifier;
-  if (auto home = absolute_env("HOME")) return *home / ".local" / "share" / kAppIdentifier;
+  if (auto home = user_home_dir()) return *home / ".local" / "share" / kAppIdentifier;
   return std::nullopt;
+}
+
+Result<fs::path> make_fresh_private_dir(const fs::path& parent, const std::string& prefix) {
+#ifndef _WIN32
+  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return make_error(pattern + ": " + os_error_text(errno));
+  }
+  return fs::path(pattern);
+#else
+  (void)parent;
+  (void)prefix;
+  return make_error("no fresh private folder on this system");
+#endif
 }
 
 Result<fs::path> choose_data_dir(std::optional<fs::path> app_data_dir) {
@@ -89,7 +126,11 @@ Result<fs::path> choose_data_dir(std::optional<fs::path> app_data_dir) {
 #endif
   Status second = ensure_private_dir(own_name);
   if (second) return own_name;
-  return make_error("no private data folder: " + first.error() + "; " + second.error());
+  // Both names were taken by someone else: a folder of a new name, which
+  // loses the earlier runs' data but never the program's start.
+  auto fresh = make_fresh_private_dir(tmp, own_name.filename().string() + "-");
+  if (fresh) return fresh;
+  return make_error("no private data folder: " + first.error() + "; " + second.error() + "; " + fresh.error());
 }
 
 }  // namespace mv

@@ -121,7 +121,8 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
   return sig;
 }
 
-Status minisign_verify(const MinisignPublicKey& key, std::string_view file, std::string_view signature_text) {
+Result<std::string> minisign_verify(const MinisignPublicKey& key, std::string_view file,
+                                    std::string_view signature_text) {
   auto parsed = parse_minisign_signature(signature_text);
   if (!parsed) return make_error(parsed.error());
   const MinisignSignature& sig = *parsed;
@@ -148,7 +149,7 @@ Status minisign_verify(const MinisignPublicKey& key, std::string_view file, std:
                                   key.key.data()) != 0) {
     return make_error("trusted comment verification failed");
   }
-  return {};
+  return sig.trusted_comment;
 }
 
 }  // namespace mv

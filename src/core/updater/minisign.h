@@ -43,7 +43,10 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
 // The file verifies when the signature's key id is the key's, its signature
 // holds for the file (hashed or not, as its algorithm says) and its trusted
-// comment is signed too. Both forms are accepted, as `minisign -V` does.
-Status minisign_verify(const MinisignPublicKey& key, std::string_view file, std::string_view signature_text);
+// comment is signed too. Both forms are accepted, as `minisign -V` does. The
+// result is the verified trusted comment, for the caller to hold the file to
+// what it says.
+Result<std::string> minisign_verify(const MinisignPublicKey& key, std::string_view file,
+                                    std::string_view signature_text);
 
 }  // namespace mv

@@ -57,9 +57,10 @@ UpdaterConfig embedded_updater_config() {
   c.manifest_request.connect_timeout = std::chrono::seconds(10);
   c.manifest_request.total_timeout = std::chrono::seconds(30);
   c.manifest_request.stall_timeout = std::chrono::seconds(20);
-  // A package may take minutes on a slow line; only a stalled one is given up.
+  // A package may take minutes on a slow line, but not for ever: a server
+  // that trickles bytes never stalls, so the whole transfer has a limit too.
   c.package_request.connect_timeout = std::chrono::seconds(15);
-  c.package_request.total_timeout = std::chrono::milliseconds(0);
+  c.package_request.total_timeout = std::chrono::minutes(30);
   c.package_request.stall_timeout = std::chrono::seconds(60);
   c.max_manifest_bytes = 1u << 20;
   c.max_package_bytes = std::uint64_t{512} << 20;
@@ -175,8 +176,21 @@ Result<std::string> Updater::download(const ReleasePackage& package,
   return bytes;
 }
 
-Status Updater::verify(std::string_view bytes, const ReleasePackage& package) const {
-  return minisign_verify(key_, bytes, package.signature);
+std::string release_trusted_comment(std::string_view version_text, std::string_view platform) {
+  return "morvanith " + std::string(version_text) + " " + std::string(platform);
+}
+
+Status Updater::verify(std::string_view bytes, const ReleaseManifest& release) const {
+  if (!release.package) return make_error("the release has no package for " + config_.platform);
+  auto comment = minisign_verify(key_, bytes, release.package->signature);
+  if (!comment) return make_error(comment.error());
+  // Signed, but perhaps for another release: an old version served again, or
+  // another platform's package under this platform's name.
+  const std::string expected = release_trusted_comment(release.version_text, config_.platform);
+  if (*comment != expected) {
+    return make_error("the package is signed for \"" + *comment + "\", not for \"" + expected + "\"");
+  }
+  return {};
 }
 
 // ---- checks ------------------------------------------------------------------------

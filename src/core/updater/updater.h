@@ -8,8 +8,9 @@
 //
 // An installation (commands/commands_update.h) downloads the package
 // (reporting progress to every window), checks its minisign signature against
-// the built-in key before a byte of it is written, saves the scheduler state
-// and hands the package to the platform's installer.
+// the built-in key, and that it was signed for this release and platform,
+// before a byte of it is written, saves the scheduler state and hands the
+// package to the platform's installer.
 //
 // Network work blocks the calling thread: these run as tasks on the
 // asynchronous runtime, never on the main thread and never under the
@@ -75,7 +76,11 @@ class Updater {
   Result<std::string> download(const ReleasePackage& package,
                                const std::function<void(const UpdateProgressEvent&)>& on_progress) const;
 
-  Status verify(std::string_view bytes, const ReleasePackage& package) const;
+  // The package's signature holds under the built-in key, and its trusted
+  // comment names exactly this release and this machine's platform
+  // (release_trusted_comment), so a package signed for another version or
+  // platform is never taken for the one the manifest announces.
+  Status verify(std::string_view bytes, const ReleaseManifest& release) const;
 
  private:
   friend Result<Updater> build_updater(const UpdaterEnv& env);
@@ -85,6 +90,10 @@ class Updater {
   std::shared_ptr<platform::HttpClient> http_;
   MinisignPublicKey key_;
 };
+
+// The trusted comment a release's package is signed with, as the README's
+// signing steps write it: "morvanith 0.2.0 linux-x86_64".
+std::string release_trusted_comment(std::string_view version_text, std::string_view platform);
 
 // Fails with a text when the configuration cannot serve: a key that does not
 // read, no endpoint, an endpoint that is not https.

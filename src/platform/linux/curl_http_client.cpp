@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "core/updater/update_config.h"
@@ -55,6 +57,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 long whole_ms(std::chrono::milliseconds ms) { return static_cast<long>(ms.count()); }
 
+constexpr const char* kCancelled = "the transfer was cancelled";
+
 // The failure's text, led by its kind where libcurl's own words would not
 // say it, so a user-facing hint can tell "offline" from "broken".
 std::string failure_text(CURLcode code, const char* detail_buffer) {
@@ -73,11 +77,32 @@ std::string failure_text(CURLcode code, const char* detail_buffer) {
   }
 }
 
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
 }  // namespace
+
+// The transfers in flight, each on its own multi handle so that cancel() can
+// wake the thread that waits in it.
+struct CurlHttpClient::Transfers {
+  std::mutex mutex;
+  bool cancelled = false;
+  std::set<CURLM*> running;
+};
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
-CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) { init_curl_once(); }
+CurlHttpClient::CurlHttpClient(Options options)
+    : options_(std::move(options)), transfers_(std::make_shared<Transfers>()) {
+  init_curl_once();
+}
+
+void CurlHttpClient::cancel() {
+  std::lock_guard<std::mutex> lock(transfers_->mutex);
+  transfers_->cancelled = true;
+  for (CURLM* multi : transfers_->running) curl_multi_wakeup(multi);
+}
 
 Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options,
                            const HttpHeadHandler& on_head, const HttpDataHandler& on_data) {
@@ -120,8 +145,42 @@ Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(c);
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return make_error("could not start an HTTP request");
+  {
+    std::lock_guard<std::mutex> lock(transfers_->mutex);
+    if (transfers_->cancelled) {
+      curl_multi_remove_handle(multi.get(), c);
+      return make_error(kCancelled);
+    }
+    transfers_->running.insert(multi.get());
+  }
+  bool cancelled = false;
+  int still_running = 1;
+  for (;;) {
+    if (curl_multi_perform(multi.get(), &still_running) != CURLM_OK || still_running == 0) break;
+    {
+      std::lock_guard<std::mutex> lock(transfers_->mutex);
+      cancelled = transfers_->cancelled;
+    }
+    if (cancelled) break;
+    // Wakes for the network, for libcurl's own timers, or for cancel().
+    if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(transfers_->mutex);
+    transfers_->running.erase(multi.get());
+  }
+  std::optional<CURLcode> finished;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    if (msg->msg == CURLMSG_DONE) finished = msg->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), c);
+
   if (transfer.stopped) return make_error("request stopped");
+  if (!finished) return make_error(cancelled ? kCancelled : "the HTTP request ended unfinished");
+  const CURLcode code = *finished;
   if (code != CURLE_OK) return make_error(failure_text(code, detail));
   if (!transfer.send_head()) return make_error("request stopped");
   return {};

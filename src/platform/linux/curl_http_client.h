@@ -1,8 +1,11 @@
 // The updater's HTTPS client on libcurl: the system's certificate store,
-// HTTPS only (redirects included), no content decoding, timeouts.
+// HTTPS only (redirects included), no content decoding, timeouts. Each
+// transfer runs on the calling thread and wakes at once when cancel() is
+// called, so quitting never waits for the network.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/ports/http.h"
@@ -22,9 +25,12 @@ class CurlHttpClient final : public HttpClient {
 
   Status get(const std::string& url, const HttpGetOptions& options, const HttpHeadHandler& on_head,
              const HttpDataHandler& on_data) override;
+  void cancel() override;
 
  private:
+  struct Transfers;
   Options options_;
+  std::shared_ptr<Transfers> transfers_;
 };
 
 }  // namespace mv::platform

@@ -1,10 +1,14 @@
 #include "platform/linux/exe_replace_installer.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -21,10 +25,38 @@ Result<fs::path> running_executable() {
   return exe;
 }
 
+Status check_executable_for_this_machine(std::string_view package) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(package.data());
+  if (package.size() < EI_NIDENT || std::memcmp(bytes, ELFMAG, SELFMAG) != 0) {
+    return make_error("the package is not an ELF executable");
+  }
+  // What this machine runs is read off the running program itself.
+  unsigned char own[sizeof(Elf64_Ehdr)] = {};
+  const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd >= 0 ? ::pread(fd, own, sizeof own, 0) : -1;
+  if (fd >= 0) ::close(fd);
+  if (got < static_cast<ssize_t>(sizeof(Elf32_Ehdr))) {
+    return make_error("cannot read the running executable's header");
+  }
+  // e_type and e_machine stand at the same offsets in both classes.
+  const std::size_t header = own[EI_CLASS] == ELFCLASS64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
+  const std::size_t type_at = offsetof(Elf64_Ehdr, e_type);
+  const std::size_t machine_at = offsetof(Elf64_Ehdr, e_machine);
+  if (package.size() < header || bytes[EI_CLASS] != own[EI_CLASS] || bytes[EI_DATA] != own[EI_DATA] ||
+      bytes[EI_VERSION] != EV_CURRENT || std::memcmp(bytes + machine_at, own + machine_at, 2) != 0) {
+    return make_error("the package is an executable for another machine");
+  }
+  std::uint16_t type = 0;
+  std::memcpy(&type, bytes + type_at, sizeof type);  // the byte order is ours, checked above
+  if (type != ET_EXEC && type != ET_DYN) return make_error("the package is not an ELF executable");
+  return {};
+}
+
 ExeReplaceInstaller::ExeReplaceInstaller(Host& host, std::optional<fs::path> target)
     : host_(host), target_(std::move(target)) {}
 
 Status ExeReplaceInstaller::install(std::string_view package) {
+  if (Status runs_here = check_executable_for_this_machine(package); !runs_here) return runs_here;
   fs::path target;
   if (target_) {
     target = *target_;

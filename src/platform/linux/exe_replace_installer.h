@@ -1,11 +1,12 @@
 // The Linux installer: a release's package is the new executable itself. It
-// is written beside the running one under a name of our own, flushed to
-// disk, made executable and renamed over it; the host then restarts the
-// program in place.
+// must be an ELF executable for this machine; it is then written beside the
+// running one under a name of our own, flushed to disk, made executable and
+// renamed over it; the host then restarts the program in place.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "core/base/result.h"
 #include "core/ports/host.h"
@@ -15,6 +16,12 @@ namespace mv::platform {
 
 // The running executable's real path (/proc/self/exe).
 Result<std::filesystem::path> running_executable();
+
+// Whether the bytes are an ELF executable this machine runs: the same class,
+// byte order and processor as the running program, and a program (not an
+// object file or a core dump). A signed package that is anything else is
+// never put in place of the program.
+Status check_executable_for_this_machine(std::string_view package);
 
 class ExeReplaceInstaller final : public Installer {
  public:

@@ -1,14 +1,13 @@
 // The page side: the web context, our page served from memory, the custom
 // schemes, the command channel (script messages with replies, and raw-body
 // POSTs to our own origin) and events to the pages.
-#include <fcntl.h>
-
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 
+#include "core/base/open_file.h"
 #include "platform/linux/gtk_host_impl.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/range_input_stream.h"
@@ -52,15 +51,22 @@ SchemeResponse text_response(int status, std::string text) {
 }
 
 // Answers a scheme request (main thread). File bodies are streamed from the
-// range the handler named; nothing of them is read here.
+// range the handler named; nothing of them is read here. The file is opened
+// again, so it is judged again: a link, a FIFO (which would block this
+// thread) or a file that no longer holds the range is a 500.
 void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   GInputStream* stream = nullptr;
   gint64 length = 0;
   if (r.file) {
-    int fd = ::open(r.file->c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_file_range(*r.file, r.file_offset, r.file_length);
     if (fd < 0) {
-      r = SchemeResponse{};
-      r.status = 500;
+      // Still readable by the page that asked, as the handler meant it to be.
+      SchemeResponse failed;
+      failed.status = 500;
+      for (const auto& [name, value] : r.headers) {
+        if (lower(name) == "access-control-allow-origin") failed.headers.emplace_back(name, value);
+      }
+      r = std::move(failed);
     } else {
       stream = range_input_stream_new(fd, r.file_offset, r.file_length);
       length = static_cast<gint64>(r.file_length);

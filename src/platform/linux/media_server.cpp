@@ -1,9 +1,8 @@
 #include "platform/linux/media_server.h"
 
-#include <fcntl.h>
 #include <libsoup/soup.h>
 #include <pthread.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/base/open_file.h"
 #include "core/base/secure_random.h"
 #include "core/media/media_request.h"
 
@@ -20,13 +20,26 @@ namespace mv::platform {
 
 struct MediaServer::Impl {
   FolderSource folder;
+  Limits limits;
   std::string prefix;  // "/<secret>/"
   std::string base_url;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   std::thread thread;
 
+  // The rest is touched on the server's thread only.
+  SoupServer* server = nullptr;
+  GSocket* listener = nullptr;
+  GSource* accepting = nullptr;  // absent while accepting pauses
+  GSource* retry = nullptr;      // present while accepting pauses
+  std::size_t connections = 0;
+
   void run(std::promise<Result<std::string>>& ready);
+  Result<guint> listen();
+  void watch_listener();
+  void pause_accepting();
+  void accept_waiting();
+  void adopt(GSocket* peer);
 };
 
 namespace {
@@ -64,10 +77,19 @@ void complete_once(SoupServerMessage* msg, FileStream* s) {
   soup_message_body_complete(soup_server_message_get_response_body(msg));
 }
 
+// libsoup does not tell a message's socket for connections it was handed, so
+// each connection's socket rides on its peer address object, which libsoup
+// keeps (and gives back) for the connection's whole life.
+constexpr const char* kSocketKey = "mv-socket";
+
 // The length is already announced: a file that fails or ends early must not
 // pass for a whole answer, so the connection is cut instead.
 void cut_connection(SoupServerMessage* msg, FileStream* s) {
-  if (GSocket* socket = soup_server_message_get_socket(msg)) g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+  if (GSocketAddress* peer = soup_server_message_get_remote_address(msg)) {
+    if (auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(peer), kSocketKey))) {
+      g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    }
+  }
   complete_once(msg, s);
 }
 
@@ -99,17 +121,12 @@ void on_wrote_chunk(SoupServerMessage* msg, gpointer data) { append_next_chunk(m
 // Opens the range the handler named, checking that what is opened now is
 // still a regular file that holds the whole range.
 std::unique_ptr<FileStream> open_range(const SchemeResponse& r) {
-  const int fd = ::open(r.file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open_file_range(*r.file, r.file_offset, r.file_length);
   if (fd < 0) return nullptr;
   auto s = std::make_unique<FileStream>();
   s->fd = fd;
   s->offset = r.file_offset;
   s->remaining = r.file_length;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) < r.file_offset + r.file_length) {
-    return nullptr;
-  }
   return s;
 }
 
@@ -187,6 +204,33 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, g
   send(msg, std::move(response));
 }
 
+// After a failed accept (most likely no descriptor left) the listener is
+// looked at again this much later: the peer stays queued meanwhile, and
+// neither a busy loop nor a listener given up for good follows.
+constexpr guint kAcceptRetryMs = 100;
+
+gboolean on_incoming(GSocket*, GIOCondition, gpointer data) {
+  static_cast<MediaServer::Impl*>(data)->accept_waiting();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean resume_accepting(gpointer data) {
+  auto* impl = static_cast<MediaServer::Impl*>(data);
+  g_source_unref(impl->retry);
+  impl->retry = nullptr;
+  impl->watch_listener();
+  return G_SOURCE_REMOVE;
+}
+
+void destroy_source(GSource*& source) {
+  if (!source) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+  source = nullptr;
+}
+
+void on_connection_gone(gpointer data, GObject*) { --static_cast<MediaServer::Impl*>(data)->connections; }
+
 gboolean quit_loop(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
@@ -199,32 +243,113 @@ void drain(GMainContext* context) {
 
 }  // namespace
 
+// The listening socket is ours rather than libsoup's, so that what happens
+// to each accepted connection (the cap, the idle limit, a failed accept) is
+// decided here; libsoup only speaks HTTP on the connections it is handed.
+Result<guint> MediaServer::Impl::listen() {
+  GError* error = nullptr;
+  listener = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any_port = g_inet_socket_address_new(loopback, 0);
+  g_object_unref(loopback);
+  if (listener) {
+    g_socket_set_blocking(listener, FALSE);
+    // Peers beyond the cap are closed as they come; a deep queue lets the
+    // server see them all quickly instead of leaving them in the handshake.
+    g_socket_set_listen_backlog(listener, SOMAXCONN);
+  }
+  const bool ok = listener && g_socket_bind(listener, any_port, FALSE, &error) && g_socket_listen(listener, &error);
+  g_object_unref(any_port);
+  if (!ok) {
+    std::string why = error ? error->message : "no socket";
+    if (error) g_error_free(error);
+    return make_error("the media server cannot listen: " + why);
+  }
+  guint port = 0;
+  if (GSocketAddress* bound = g_socket_get_local_address(listener, nullptr)) {
+    port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+    g_object_unref(bound);
+  }
+  watch_listener();
+  return port;
+}
+
+void MediaServer::Impl::watch_listener() {
+  accepting = g_socket_create_source(listener, G_IO_IN, nullptr);
+  g_source_set_callback(accepting, G_SOURCE_FUNC(on_incoming), this, nullptr);
+  g_source_attach(accepting, context);
+}
+
+void MediaServer::Impl::pause_accepting() {
+  destroy_source(accepting);
+  retry = g_timeout_source_new(kAcceptRetryMs);
+  g_source_set_callback(retry, resume_accepting, this, nullptr);
+  g_source_attach(retry, context);
+}
+
+void MediaServer::Impl::accept_waiting() {
+  for (;;) {
+    GError* error = nullptr;
+    GSocket* peer = g_socket_accept(listener, nullptr, &error);
+    if (!peer) {
+      const bool none_left = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+      g_error_free(error);
+      if (!none_left) pause_accepting();
+      return;
+    }
+    if (connections >= limits.max_connections) {
+      g_socket_close(peer, nullptr);
+      g_object_unref(peer);
+      continue;
+    }
+    adopt(peer);
+  }
+}
+
+void MediaServer::Impl::adopt(GSocket* peer) {
+  // With a timeout, every wait on the socket ends in an error after that many
+  // seconds without activity, and libsoup then closes the connection.
+  g_socket_set_timeout(peer, static_cast<guint>(std::max<std::int64_t>(1, limits.idle_timeout.count())));
+  GSocketConnection* connection = g_socket_connection_factory_create_connection(peer);
+  ++connections;
+  g_object_weak_ref(G_OBJECT(connection), on_connection_gone, this);
+  GSocketAddress* local = g_socket_get_local_address(peer, nullptr);
+  GSocketAddress* remote = g_socket_get_remote_address(peer, nullptr);
+  if (local && remote) {
+    g_object_set_data_full(G_OBJECT(remote), kSocketKey, g_object_ref(peer), g_object_unref);
+    (void)soup_server_accept_iostream(server, G_IO_STREAM(connection), local, remote, nullptr);
+  }
+  if (local) g_object_unref(local);
+  if (remote) g_object_unref(remote);
+  g_object_unref(connection);
+  g_object_unref(peer);
+}
+
 void MediaServer::Impl::run(std::promise<Result<std::string>>& ready) {
   pthread_setname_np(pthread_self(), "morvanith-media");
   // The listener and every connection attach to this thread's own context.
   g_main_context_push_thread_default(context);
-  SoupServer* server = soup_server_new(nullptr, nullptr);
+  server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server, nullptr, on_request, this, nullptr);
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    ready.set_value(make_error(std::string("the media server cannot listen: ") + (error ? error->message : "")));
-    if (error) g_error_free(error);
-    g_object_unref(server);
-    drain(context);
-    g_main_context_pop_thread_default(context);
-    return;
+  Result<guint> port = listen();
+  if (port) {
+    ready.set_value("http://127.0.0.1:" + std::to_string(*port) + prefix);
+    g_main_loop_run(loop);
+  } else {
+    ready.set_value(make_error(port.error()));
   }
-  guint port = 0;
-  GSList* uris = soup_server_get_uris(server);
-  if (uris) port = static_cast<guint>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  ready.set_value("http://127.0.0.1:" + std::to_string(port) + prefix);
 
-  g_main_loop_run(loop);
-
+  destroy_source(accepting);
+  destroy_source(retry);
+  if (listener) {
+    g_socket_close(listener, nullptr);
+    g_object_unref(listener);
+    listener = nullptr;
+  }
   soup_server_disconnect(server);
   drain(context);
   g_object_unref(server);
+  server = nullptr;
   drain(context);
   g_main_context_pop_thread_default(context);
 }
@@ -232,8 +357,13 @@ void MediaServer::Impl::run(std::promise<Result<std::string>>& ready) {
 MediaServer::MediaServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Result<std::unique_ptr<MediaServer>> MediaServer::start(FolderSource folder) {
+  return start(std::move(folder), Limits{});
+}
+
+Result<std::unique_ptr<MediaServer>> MediaServer::start(FolderSource folder, Limits limits) {
   auto impl = std::make_unique<Impl>();
   impl->folder = std::move(folder);
+  impl->limits = limits;
   impl->prefix = "/" + random_hex(kSecretBytes) + "/";
   impl->context = g_main_context_new();
   impl->loop = g_main_loop_new(impl->context, FALSE);

@@ -10,8 +10,15 @@
 // The server runs its own GLib main context on its own thread (the GTK main
 // loop is busy with the windows) and streams file bodies in 64 KiB pieces,
 // never holding a whole file in memory.
+//
+// Any local process can also open connections and leave them idle. The server
+// holds only so many at once (more are closed as they come), drops one that
+// shows no activity for a while, and keeps accepting whatever happened, even
+// after the process ran out of descriptors for a moment.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,8 +35,16 @@ class MediaServer {
   // thread).
   using FolderSource = std::function<std::filesystem::path()>;
 
+  struct Limits {
+    // Connections held at once; far above what the web views open.
+    std::size_t max_connections = 64;
+    // A connection with nothing read or written for this long is closed.
+    std::chrono::seconds idle_timeout{60};
+  };
+
   // Binds 127.0.0.1 on a port the system picks and starts serving.
   static Result<std::unique_ptr<MediaServer>> start(FolderSource folder);
+  static Result<std::unique_ptr<MediaServer>> start(FolderSource folder, Limits limits);
 
   ~MediaServer();  // stop()
   MediaServer(const MediaServer&) = delete;

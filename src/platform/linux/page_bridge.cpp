@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "core/base/percent_encoding.h"
 #include "core/ports/events.h"
 
 namespace mv::platform::bridge {
@@ -16,13 +17,6 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 // JSON text that is also a safe JavaScript literal: every non-ASCII character
 // escaped, so U+2028 and friends can never end a line inside the script.
 std::string js_literal(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The script: the shared bridge (page/bridge.js, embedded at build time as
 // @BRIDGE@) over WebKit's script-message channel for JSON commands and our
@@ -115,7 +109,13 @@ std::string drag_drop_script(DragKind kind, double x, double y, const std::vecto
   static constexpr const char* kNames[] = {"enter", "over", "drop", "leave"};
   json drag = {{"type", kNames[static_cast<int>(kind)]}};
   if (kind != DragKind::Leave) drag["position"] = {{"x", x}, {"y", y}};
-  if (kind == DragKind::Drop) drag["paths"] = paths;
+  if (kind == DragKind::Drop) {
+    // A path is bytes; the page's channel carries text. Whatever is not
+    // UTF-8 travels percent-encoded, and the import decodes it back.
+    json carried = json::array();
+    for (const std::string& path : paths) carried.push_back(percent_encode_invalid_utf8(path));
+    drag["paths"] = std::move(carried);
+  }
   return emit_call(json{{"dragDrop", std::move(drag)}});
 }
 
@@ -160,23 +160,8 @@ std::string content_security_policy(const std::optional<std::string>& media_orig
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '%') {
-      out.push_back(c);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hex_value(text[i + 1]);
-    int lo = hex_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    char byte = static_cast<char>(hi * 16 + lo);
-    if (byte == '\0') return std::nullopt;
-    out.push_back(byte);
-    i += 2;
-  }
+  std::optional<std::string> out = mv::percent_decode(text);
+  if (out && out->find('\0') != std::string::npos) return std::nullopt;
   return out;
 }
 

@@ -55,7 +55,10 @@ Result<std::string> event_script(std::string_view event, std::string_view payloa
 
 enum class DragKind { Enter, Over, Drop, Leave };
 // The call that hands a drag-and-drop event to the page's onDragDrop handlers.
-// Positions are CSS pixels in the view; `paths` only travel with a drop.
+// Positions are CSS pixels in the view; `paths` (bytes, as the file system
+// names them) only travel with a drop, each as text: well-formed UTF-8 as it
+// is, "%" and the bytes of anything else percent-encoded, which is the form
+// the command "import_user_media_path" takes back.
 std::string drag_drop_script(DragKind kind, double x, double y, const std::vector<std::string>& paths);
 
 // Checks a media base address (a loopback HTTP server with a secret path
@@ -69,7 +72,7 @@ Result<std::string> loopback_origin(std::string_view media_base);
 // video, and the loopback media origin when there is one. No remote origin.
 std::string content_security_policy(const std::optional<std::string>& media_origin);
 
-// The local file paths of a text/uri-list (file: addresses only).
+// The local file paths of a text/uri-list (file: addresses only), as bytes.
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list);
 
 // Percent-decodes an address path; nothing when an escape is malformed or

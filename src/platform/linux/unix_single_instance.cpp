@@ -31,8 +31,10 @@ constexpr char kAck = 0x06;
 // that a misbehaving peer cannot make the instance allocate much.
 constexpr std::uint32_t kMaxArgs = 4096;
 constexpr std::uint32_t kMaxMessageBytes = 1u << 20;
-// How long the instance gives one peer to deliver its request.
+// How long the instance gives one peer to deliver its request, and how many
+// peers it serves at once.
 constexpr auto kPeerDeadline = std::chrono::seconds(2);
+constexpr std::size_t kMaxPeers = 64;
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 Error errno_error(const std::string& what) { return make_error(what + ": " + os_error_text(errno)); }
@@ -42,28 +44,25 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// Waits until `fd` is ready for `events`; false at the deadline, on an error,
-// or when `cancel_fd` (if any) becomes readable.
-bool wait_ready(int fd, short events, Clock::time_point deadline, int cancel_fd = -1) {
+// Waits until `fd` is ready for `events`; false at the deadline or on an error.
+bool wait_ready(int fd, short events, Clock::time_point deadline) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    pollfd fds[2] = {{fd, events, 0}, {cancel_fd, POLLIN, 0}};
-    int n = ::poll(fds, cancel_fd >= 0 ? 2 : 1, static_cast<int>(left));
+    pollfd pfd{fd, events, 0};
+    int n = ::poll(&pfd, 1, static_cast<int>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
-    if (cancel_fd >= 0 && fds[1].revents != 0) return false;
-    return true;
+    return n > 0;
   }
 }
 
-bool read_exact(int fd, void* out, std::size_t size, Clock::time_point deadline, int cancel_fd = -1) {
+bool read_exact(int fd, void* out, std::size_t size, Clock::time_point deadline) {
   auto* p = static_cast<char*>(out);
   while (size > 0) {
-    if (!wait_ready(fd, POLLIN, deadline, cancel_fd)) return false;
+    if (!wait_ready(fd, POLLIN, deadline)) return false;
     ssize_t n = ::recv(fd, p, size, MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -106,33 +105,47 @@ std::string encode(const StartRequest& request) {
   return out;
 }
 
-// Reads one request within the limits; nothing when the peer sends anything
-// else, too much, or too slowly.
-std::optional<StartRequest> read_request(int fd, Clock::time_point deadline, int cancel_fd) {
-  char magic[sizeof kMagic];
-  std::uint32_t count = 0;
-  if (!read_exact(fd, magic, sizeof magic, deadline, cancel_fd) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
-      !read_exact(fd, &count, sizeof count, deadline, cancel_fd) || count > kMaxArgs) {
-    return std::nullopt;
-  }
-  std::uint64_t total = 0;
-  auto read_string = [&](std::string& out) {
-    std::uint32_t size = 0;
-    if (!read_exact(fd, &size, sizeof size, deadline, cancel_fd)) return false;
-    total += size;
-    if (total > kMaxMessageBytes) return false;
-    out.resize(size);
-    return size == 0 || read_exact(fd, out.data(), size, deadline, cancel_fd);
+enum class Parse { Incomplete, Invalid, Done };
+
+// Reads one request from what a peer sent so far. Invalid as soon as the
+// bytes cannot start a request within the limits, so nothing past them is
+// ever buffered.
+Parse parse_request(std::string_view bytes, StartRequest& out) {
+  std::size_t at = 0;
+  auto take_u32 = [&](std::uint32_t& v) {
+    if (bytes.size() - at < sizeof v) return false;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    at += sizeof v;
+    return true;
   };
+  const std::size_t magic_seen = std::min(bytes.size(), sizeof kMagic);
+  if (std::memcmp(bytes.data(), kMagic, magic_seen) != 0) return Parse::Invalid;
+  if (magic_seen < sizeof kMagic) return Parse::Incomplete;
+  at = sizeof kMagic;
+  std::uint32_t count = 0;
+  if (!take_u32(count)) return Parse::Incomplete;
+  if (count > kMaxArgs) return Parse::Invalid;
   StartRequest request;
-  request.args.resize(count);
-  for (std::string& arg : request.args) {
-    if (!read_string(arg)) return std::nullopt;
-  }
+  std::uint64_t total = 0;
   std::string cwd;
-  if (!read_string(cwd)) return std::nullopt;
+  for (std::uint32_t i = 0; i <= count; ++i) {
+    std::uint32_t size = 0;
+    if (!take_u32(size)) return Parse::Incomplete;
+    total += size;
+    if (total > kMaxMessageBytes) return Parse::Invalid;
+    if (bytes.size() - at < size) return Parse::Incomplete;
+    std::string value(bytes.substr(at, size));
+    at += size;
+    if (i < count) {
+      request.args.push_back(std::move(value));
+    } else {
+      cwd = std::move(value);
+    }
+  }
+  if (at != bytes.size()) return Parse::Invalid;  // a request is all a peer may send
   request.cwd = cwd;
-  return request;
+  out = std::move(request);
+  return Parse::Done;
 }
 
 bool peer_is_this_user(int fd) {
@@ -212,7 +225,7 @@ Status UnixSingleInstance::listen_as_primary() {
   }
   // The folder already keeps others out; the socket's own mode says the same.
   (void)::chmod(socket_path_.c_str(), 0600);
-  if (::listen(listen_fd_, 16) != 0) return errno_error("cannot listen on " + socket_path_.string());
+  if (::listen(listen_fd_, SOMAXCONN) != 0) return errno_error("cannot listen on " + socket_path_.string());
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return errno_error("cannot create a pipe");
@@ -222,28 +235,78 @@ Status UnixSingleInstance::listen_as_primary() {
   return {};
 }
 
-void UnixSingleInstance::listen_loop() {
-  for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents & (POLLERR | POLLNVAL)) return;
-    int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) continue;  // gone again, or interrupted
-    serve(conn);
-    ::close(conn);
-  }
-}
+namespace {
 
-void UnixSingleInstance::serve(int conn) {
-  if (!peer_is_this_user(conn)) return;
-  auto request = read_request(conn, Clock::now() + kPeerDeadline, wake_read_);
-  if (!request) return;
-  if (handler_) handler_(std::move(*request));
-  (void)write_all(conn, &kAck, 1, Clock::now() + kPeerDeadline);
+struct Peer {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::string received;
+};
+
+}  // namespace
+
+void UnixSingleInstance::listen_loop() {
+  std::vector<Peer> peers;
+  auto drop = [&peers](std::size_t i) {
+    ::close(peers[i].fd);
+    peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  char buffer[65536];
+  for (;;) {
+    // The listener is watched only while there is room: further peers wait
+    // in the kernel's queue, holding nothing of ours.
+    const bool room = peers.size() < kMaxPeers;
+    std::vector<pollfd> fds = {{wake_read_, POLLIN, 0}, {room ? listen_fd_ : -1, POLLIN, 0}};
+    int timeout_ms = -1;
+    const auto now = Clock::now();
+    for (const Peer& p : peers) {
+      fds.push_back({p.fd, POLLIN, 0});
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
+      const int left_ms = static_cast<int>(std::max<std::int64_t>(0, left));
+      timeout_ms = timeout_ms < 0 ? left_ms : std::min(timeout_ms, left_ms);
+    }
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) break;
+    if (fds[1].revents & (POLLERR | POLLNVAL)) break;
+
+    // Peers, newest last; walk backwards so dropping one keeps the indexes.
+    for (std::size_t i = peers.size(); i-- > 0;) {
+      Peer& p = peers[i];
+      const short ready = fds[i + 2].revents;
+      if (ready == 0) {
+        if (Clock::now() >= p.deadline) drop(i);
+        continue;
+      }
+      const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) {  // hung up before a whole request, or broken
+        drop(i);
+        continue;
+      }
+      p.received.append(buffer, static_cast<std::size_t>(n));
+      StartRequest request;
+      const Parse parsed = parse_request(p.received, request);
+      if (parsed == Parse::Incomplete) continue;
+      if (parsed == Parse::Done) {
+        if (handler_) handler_(std::move(request));
+        (void)::send(p.fd, &kAck, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+      }
+      drop(i);
+    }
+
+    if (room && (fds[1].revents & POLLIN)) {
+      while (peers.size() < kMaxPeers) {
+        const int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (conn < 0) break;  // none left, or interrupted
+        if (!peer_is_this_user(conn)) {
+          ::close(conn);
+          continue;
+        }
+        peers.push_back(Peer{conn, Clock::now() + kPeerDeadline, {}});
+      }
+    }
+  }
+  for (Peer& p : peers) ::close(p.fd);
 }
 
 Result<InstanceRole> UnixSingleInstance::hand_over(const StartRequest& self) {

@@ -12,6 +12,10 @@
 // talks to an instance of its own user. Message: "MVS1", the argument count,
 // each argument and then the working folder as a 32-bit length and bytes; the
 // instance answers one byte once its handler has returned.
+//
+// Peers are served side by side, each with its own short deadline, and only
+// so many at once: a peer that connects and says nothing (or a crowd of them)
+// delays a real later start by one deadline at most, never by one each.
 #pragma once
 
 #include <chrono>
@@ -42,7 +46,6 @@ class UnixSingleInstance final : public SingleInstance {
   Result<InstanceRole> hand_over(const StartRequest& self);
   bool try_lock();
   void listen_loop();
-  void serve(int conn);
 
   std::chrono::milliseconds answer_timeout_;
   std::filesystem::path lock_path_;

@@ -9,6 +9,11 @@ export interface HostEvent<T = unknown> {
 
 export interface DragDropEvent {
   type: 'enter' | 'over' | 'drop' | 'leave';
+  /**
+   * The dropped files' paths. A path is bytes: where it is not UTF-8 (and for
+   * "%" itself) it arrives percent-encoded. Hand it to importUserMediaPath
+   * exactly as it came; never decode or display-normalise it first.
+   */
   paths: string[];
   position: { x: number; y: number } | null;
 }
