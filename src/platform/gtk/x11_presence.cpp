@@ -338,6 +338,10 @@ struct X11Presence::Impl {
 
 X11Presence::X11Presence(X11PresenceOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  // Xlib's thread support and our error handlers go in before anyone else
+  // (GTK) talks to X; set later, they would replace GDK's handler under its
+  // own error traps.
+  init_xlib_once();
 }
 
 X11Presence::~X11Presence() = default;
