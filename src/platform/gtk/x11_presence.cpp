@@ -291,6 +291,8 @@ struct X11Presence::Impl {
     std::lock_guard<std::mutex> lock(mutex);
     PresenceReadings neutral;
     neutral.unbiased_seconds = unbiased_clock_seconds();
+    // Cached by the session observer; asking the desktop here could block.
+    neutral.display_required = DISPLAY_REQUIRED.load();
     // Without a foreground window nothing proves a session flag stale.
     neutral.away.foreground_hidden = true;
     if (!ensure_open()) return neutral;
