@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "core/bootstrap.h"
-#include "core/catalogue.h"
-#include "core/clock.h"
-#include "core/triggers.h"
-#include "platform/presence.h"
+#include "core/base/clock.h"
+#include "core/commands/bootstrap.h"
+#include "core/engine/triggers.h"
+#include "core/ports/presence.h"
+#include "core/records/catalogue.h"
 
 namespace mv {
 namespace {
@@ -62,6 +62,11 @@ struct BootstrapFixture {
     sync_timers_with_tasks(st.timers, now, st.tasks);
     shared = std::make_unique<SharedAppState>(std::move(st));
   }
+  App app() {
+    App a;
+    a.presence = &presence;
+    return a;
+  }
   std::unique_ptr<SharedAppState> shared;
   QuietPresence presence;
 };
@@ -71,7 +76,7 @@ void BM_GetBootstrapDataEncoded(benchmark::State& bench) {
   BootstrapFixture f;
   std::size_t bytes = 0;
   for (auto _ : bench) {
-    std::string text = serialize_bootstrap_data(get_bootstrap_data(f.presence, *f.shared));
+    std::string text = serialize_bootstrap_data(get_bootstrap_data(f.app(), *f.shared));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -84,7 +89,7 @@ BENCHMARK(BM_GetBootstrapDataEncoded)->Unit(benchmark::kMillisecond);
 void BM_BootstrapCopyUnderLock(benchmark::State& bench) {
   BootstrapFixture f;
   for (auto _ : bench) {
-    BootstrapData data = get_bootstrap_data(f.presence, *f.shared);
+    BootstrapData data = get_bootstrap_data(f.app(), *f.shared);
     benchmark::DoNotOptimize(&data);
   }
 }
@@ -92,7 +97,7 @@ BENCHMARK(BM_BootstrapCopyUnderLock)->Unit(benchmark::kMillisecond);
 
 void BM_BootstrapWriteJson(benchmark::State& bench) {
   BootstrapFixture f;
-  const BootstrapData data = get_bootstrap_data(f.presence, *f.shared);
+  const BootstrapData data = get_bootstrap_data(f.app(), *f.shared);
   for (auto _ : bench) {
     std::string text = serialize_bootstrap_data(data);
     benchmark::DoNotOptimize(text.data());

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "core/clock.h"
-#include "core/stats.h"
+#include "core/base/clock.h"
+#include "core/records/stats.h"
 
 namespace mv::bench {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/media_folder.h"
-#include "core/media_import.h"
-#include "core/media_request.h"
+#include "core/media/media_folder.h"
+#include "core/media/media_import.h"
+#include "core/media/media_request.h"
 
 namespace mv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/scheduler_tick.h"
-#include "core/snapshot.h"
+#include "core/engine/scheduler_tick.h"
+#include "core/engine/snapshot.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // main thread) every time one plays; the bowl is the longest recipe.
 #include <benchmark/benchmark.h>
 
-#include "core/sound_cues.h"
+#include "core/engine/sound_cues.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/clock.h"
-#include "core/json_read.h"
-#include "core/stats.h"
+#include "core/base/clock.h"
+#include "core/base/json_read.h"
+#include "core/records/stats.h"
 
 namespace mv {
 namespace {

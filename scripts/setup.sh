@@ -18,7 +18,7 @@ packages=(
   fonts-noto-cjk gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # making short test videos (gst-launch-1.0)
   gstreamer1.0-tools
-  # the page in a real browser (tests/bench, web/e2e)
+  # the page in a real browser (tests/browser, web/e2e)
   chromium
   # headless desktop for the smoke tests, release signing
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign

@@ -12,8 +12,9 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANITH_SANITIZE=
       -DMORVANITH_TESTS=ON -DMORVANITH_BENCH=OFF >/dev/null
 cmake --build build/test -j "$jobs"
 
-# The optimised build with the benchmarks must build too.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANITH_TESTS=OFF \
+# The optimised build, its tests and the benchmarks must build too (g++'s
+# warnings differ at -O3).
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANITH_TESTS=ON \
       -DMORVANITH_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 

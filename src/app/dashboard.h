@@ -8,7 +8,7 @@
 
 #include "app/window_worker.h"
 #include "core/app_context.h"
-#include "platform/host.h"
+#include "core/ports/host.h"
 
 namespace mv {
 

@@ -13,20 +13,21 @@
 
 #include "app/shell.h"
 #include "app/tray_menu.h"
-#include "core/app_icon.h"
-#include "core/data_dir.h"
-#include "core/media_request.h"
-#include "core/page_files.h"
+#include "core/media/media_request.h"
+#include "core/records/data_dir.h"
 #include "core/runtime.h"
-#include "platform/gtk/app_indicator_tray.h"
-#include "platform/gtk/exe_replace_installer.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/media_server.h"
-#include "platform/gtk/pulse_sound.h"
-#include "platform/gtk/session_observer.h"
-#include "platform/gtk/unix_single_instance.h"
-#include "platform/gtk/x11_presence.h"
-#include "platform/gtk/xdg_autostart.h"
+#include "icons/app_icon.h"
+#include "page/page_files.h"
+#include "platform/linux/app_indicator_tray.h"
+#include "platform/linux/curl_http_client.h"
+#include "platform/linux/exe_replace_installer.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/media_server.h"
+#include "platform/linux/pulse_sound.h"
+#include "platform/linux/session_observer.h"
+#include "platform/linux/unix_single_instance.h"
+#include "platform/linux/x11_presence.h"
+#include "platform/linux/xdg_autostart.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ int main(int argc, char** argv) {
   }
   platform::GtkHost& host = **created;
 
-  // Stored media: pictures through the "mvmedia" scheme; video through the
-  // loopback server, since WebKit's media player cannot read a custom scheme.
-  host.register_scheme("mvmedia", media_scheme_handler(host));
+  // Stored media: pictures through the "mvmedia" scheme (the shell plugs it
+  // in); video through the loopback server, since WebKit's media player
+  // cannot read a custom scheme.
   auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
   if (media_server) {
     (void)host.set_media_base_url((*media_server)->base_url());
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
+  shell_platform.http = std::make_shared<platform::CurlHttpClient>();
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
   shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {

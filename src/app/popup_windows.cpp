@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/popup.h"
-#include "core/popup_geometry.h"
-#include "core/presence.h"
+#include "core/engine/popup.h"
+#include "core/engine/popup_geometry.h"
+#include "core/engine/presence.h"
 
 namespace mv {
 

@@ -10,7 +10,7 @@
 
 #include "app/window_worker.h"
 #include "core/app_context.h"
-#include "core/popup.h"
+#include "core/engine/popup.h"
 
 namespace mv {
 

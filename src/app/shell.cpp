@@ -5,19 +5,23 @@
 
 #include "app/dashboard.h"
 #include "app/tray_menu.h"
-#include "core/clock.h"
-#include "core/media_folder.h"
-#include "core/commands.h"
-#include "core/updater.h"
-#include "core/quit.h"
-#include "core/scheduler_tick.h"
-#include "core/startup.h"
+#include "core/base/clock.h"
+#include "core/commands/commands.h"
+#include "core/engine/quit.h"
+#include "core/engine/scheduler_tick.h"
+#include "core/engine/startup.h"
+#include "core/media/media_folder.h"
+#include "core/media/media_request.h"
 
 namespace mv {
 
 bool allow_exit_request(std::optional<int> code, bool quit_requested) { return code.has_value() || quit_requested; }
 
-Shell::Shell(ShellPlatform platform, Runtime& runtime) : platform_(std::move(platform)), runtime_(runtime) {
+Shell::Shell(ShellPlatform platform, Runtime& runtime, ShellOptions options)
+    : platform_(std::move(platform)),
+      runtime_(runtime),
+      options_(options),
+      updater_(program_updater_env(platform_.http)) {
   app_.host = platform_.host;
   app_.presence = platform_.presence;
   app_.sound = platform_.sound;
@@ -36,8 +40,10 @@ Shell::Shell(ShellPlatform platform, Runtime& runtime) : platform_(std::move(pla
 Shell::~Shell() = default;
 
 void Shell::install() {
-  platform_.host->set_exit_request_handler(
+  platform::Host& host = *platform_.host;
+  host.set_exit_request_handler(
       [](std::optional<int> code) { return allow_exit_request(code, QUIT_REQUESTED.load()); });
+  host.register_scheme("mvmedia", media_scheme_handler(host));
 }
 
 Status Shell::setup(const std::vector<std::string>& args) {
@@ -52,7 +58,7 @@ Status Shell::setup(const std::vector<std::string>& args) {
   auto state = std::make_shared<SharedAppState>(std::move(initial));
   host.state().manage(state);
 
-  if (platform_.tray) {
+  if (options_.tray && platform_.tray) {
     platform::Tray& tray = *platform_.tray;
     App app = app_;
     tray.on_menu_item = [app](const std::string& id) { handle_tray_menu_event(app, id); };
@@ -63,14 +69,14 @@ Status Shell::setup(const std::vector<std::string>& args) {
   }
 
   const bool minimized = std::find(args.begin(), args.end(), "--minimized") != args.end();
-  if (!minimized) {
+  if (options_.first_window && !minimized) {
     Status built = host.build_window(main_window_options(), main_window_event_handler(this));
     if (!built) std::fprintf(stderr, "[Morvanith] failed to create initial main window: %s\n", built.error().c_str());
   }
 
   schedule_update_check(10000);
   run_startup_maintenance(state, runtime_);
-  run_scheduler_loop(runtime_, app_, state);
+  if (options_.scheduler) run_scheduler_loop(runtime_, app_, state);
   return {};
 }
 
@@ -88,22 +94,25 @@ void Shell::refresh_tray_menu(const std::string& language, bool fullscreen_dnd) 
   });
 }
 
-void Shell::schedule_update_check(std::uint64_t delay_ms) { mv::schedule_update_check(app_, runtime_, delay_ms); }
+void Shell::schedule_update_check(std::uint64_t delay_ms) { mv::schedule_update_check(app_, runtime_, delay_ms, updater_); }
 
-void Shell::run_update_check_flow() { mv::run_update_check_flow(app_, runtime_); }
+void Shell::run_update_check_flow() { mv::run_update_check_flow(app_, runtime_, updater_); }
 
-void Shell::install_commands(platform::Installer* installer, platform::Autostart* autostart) {
+platform::CommandHandler Shell::command_handler(platform::Installer* installer, platform::Autostart* autostart) {
   auto services = std::make_shared<CommandServices>();
   services->app = app_;
   services->runtime = &runtime_;
   services->installer = installer;
-  services->updater = default_updater_env();
+  services->updater = updater_;
   auto commands = make_command_handler(services);
-  platform_.host->set_command_handler(
-      [commands, autostart](platform::Invocation inv, platform::CommandResponder respond) {
-        if (autostart && handle_autostart_command(*autostart, inv.command, respond)) return;
-        commands(std::move(inv), std::move(respond));
-      });
+  return [commands, autostart](platform::Invocation inv, platform::CommandResponder respond) {
+    if (autostart && handle_autostart_command(*autostart, inv.command, respond)) return;
+    commands(std::move(inv), std::move(respond));
+  };
+}
+
+void Shell::install_commands(platform::Installer* installer, platform::Autostart* autostart) {
+  platform_.host->set_command_handler(command_handler(installer, autostart));
 }
 
 bool handle_autostart_command(platform::Autostart& autostart, const std::string& command,

@@ -12,10 +12,11 @@
 #include "app/popup_windows.h"
 #include "app/window_worker.h"
 #include "core/app_context.h"
+#include "core/ports/autostart.h"
+#include "core/ports/installer.h"
+#include "core/ports/tray.h"
 #include "core/runtime.h"
-#include "platform/autostart.h"
-#include "platform/installer.h"
-#include "platform/tray.h"
+#include "core/updater/updater.h"
 
 namespace mv {
 
@@ -24,12 +25,26 @@ struct ShellPlatform {
   platform::Tray* tray = nullptr;
   platform::Presence* presence = nullptr;
   platform::Sound* sound = nullptr;
+  // The updater's HTTPS client.
+  std::shared_ptr<platform::HttpClient> http;
   // The notification-area icon's image (PNG).
   std::vector<std::uint8_t> tray_icon_png;
   // Starts the session observer (its own thread); may be empty.
   std::function<void()> start_session_observer;
   // The data folder for the host's per-user folder (or its absence).
   std::function<std::filesystem::path(std::optional<std::filesystem::path>)> choose_data_dir;
+};
+
+// What the set-up step brings up. The desktop program wants all of it; the
+// browser test host and the bridge test leave out what would race them or
+// what their page already is.
+struct ShellOptions {
+  // The scheduler's one-second tick.
+  bool scheduler = true;
+  // The notification-area icon (the platform's tray).
+  bool tray = true;
+  // The dashboard at start, unless the arguments hold "--minimized".
+  bool first_window = true;
 };
 
 // The exit rule: a request with a code always ends the program; one without
@@ -44,13 +59,16 @@ bool handle_autostart_command(platform::Autostart& autostart, const std::string&
 
 class Shell final : public ShellActions {
  public:
-  Shell(ShellPlatform platform, Runtime& runtime);
+  Shell(ShellPlatform platform, Runtime& runtime, ShellOptions options = {});
   ~Shell() override;
 
-  // Plugs the exit rule into the host; call before the host runs.
+  // Plugs the exit rule and the stored media's scheme ("mvmedia") into the
+  // host; call before the host runs.
   void install();
-  // Plugs the page's commands into the host: the program's own, and the
-  // start-at-login switch the settings page flips.
+  // The page's commands: the program's own, and the start-at-login switch
+  // the settings page flips. Either service may be missing.
+  platform::CommandHandler command_handler(platform::Installer* installer, platform::Autostart* autostart);
+  // Plugs command_handler into the host.
   void install_commands(platform::Installer* installer, platform::Autostart* autostart);
 
   // The set-up step, on the main thread. An error when the notification-area
@@ -71,6 +89,8 @@ class Shell final : public ShellActions {
  private:
   ShellPlatform platform_;
   Runtime& runtime_;
+  ShellOptions options_;
+  UpdaterEnv updater_;
   WindowWorker worker_;
   HostPopupWindows popups_{worker_};
   App app_;

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "core/clock.h"
-#include "core/events.h"
-#include "core/popup.h"
-#include "core/quit.h"
-#include "core/scheduler_state.h"
-#include "core/stats.h"
+#include "core/commands/commands_logging.h"
+#include "core/commands/commands_popup.h"
+#include "core/engine/popup.h"
+#include "core/engine/quit.h"
+#include "core/engine/scheduler_state.h"
+#include "core/ports/events.h"
 
 namespace mv {
 
@@ -80,7 +80,7 @@ void toggle_fullscreen_dnd(const App& app) {
 void quit_app(const App& app) {
   if (AppStateHandle handle = try_app_state(*app.host)) {
     auto st = handle->lock();
-    save_scheduler_state_quietly(*st, unix_now());
+    save_scheduler_state_quietly(*st, app.now());
   }
   QUIT_REQUESTED.exchange(true);
   app.host->request_exit(0);
@@ -114,19 +114,8 @@ void tray_log_water(const App& app) {
   if (!handle) return;
   {
     auto st = handle->lock();
-    const std::int64_t now = unix_now();
-    StatsChange change;
-    change.water_ml = 200;
-    change.completed = 1;
-    change.ledger_key = "hydration";
-    change.ledger_amount = 200;
-    change.log.kind = ModuleKind::hydration;
-    change.log.title = is_english(st->settings.language) ? "Hydration" : "饮水记录";
-    change.log.water_ml = 200;
     // A failed save records nothing; the timers and the page stay as they were.
-    if (!update_today_stats(st->data_dir, st->stats_history, now, change)) return;
-    reset_interval_timers_for_ledger(st->timers, now, clone_task_list(st->tasks), "hydration");
-    save_scheduler_state_quietly(*st, now);
+    if (!log_water(*st, app.now(), 200)) return;
   }
   (void)emit_app_event(*app.host, "state-changed");
 }
@@ -134,25 +123,14 @@ void tray_log_water(const App& app) {
 void trigger_builtin_task_now(const App& app, const std::string& task_id) {
   AppStateHandle handle = try_app_state(*app.host);
   if (!handle) return;
-  ActivePopupPayload payload;
+  std::optional<ActivePopupPayload> payload;
   {
     auto st = handle->lock();
-    const ReminderTask* task = nullptr;
-    for (const auto& t : st->tasks) {
-      if (t.id == task_id) {
-        task = &t;
-        break;
-      }
-    }
-    if (!task) return;
-    const std::int64_t now = unix_now();
-    ReminderTask copy = *task;
-    cancel_and_rearm_popup(*st, now);
-    payload = build_active_popup_payload(*st, std::move(copy), /*preview_only=*/true, now);
-    st->active_popup = payload;
-    st->popup_shown_at = now;
+    payload = start_preview(*st, app.now(), task_id, std::nullopt);
   }
-  present_popup(app, payload);
+  // Unlike the command, the tray's preview sends no "state-changed", and an
+  // unknown id does nothing at all.
+  if (payload) present_popup(app, *payload);
 }
 
 void set_dnd_minutes_state(const App& app, bool on, std::uint32_t minutes) {
@@ -160,13 +138,7 @@ void set_dnd_minutes_state(const App& app, bool on, std::uint32_t minutes) {
   if (!handle) return;
   {
     auto st = handle->lock();
-    const std::int64_t now = unix_now();
-    if (on) {
-      st->dnd_until = now + static_cast<std::int64_t>(minutes) * 60;
-    } else {
-      st->dnd_until.reset();
-    }
-    save_scheduler_state_quietly(*st, now);
+    apply_dnd_minutes(*st, app.now(), on ? std::optional<std::uint32_t>(minutes) : std::nullopt);
   }
   (void)emit_app_event(*app.host, "state-changed");
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/app_context.h"
+#include "core/ports/tray.h"
 #include "core/runtime.h"
-#include "platform/tray.h"
 
 namespace mv {
 

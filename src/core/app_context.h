@@ -1,16 +1,18 @@
 // The application handle: the services every part of the engine reaches
 // through one value (the host, the presence probe, the sound player, the
-// popup-window jobs and the notification-area tooltip). It is cheap to copy;
-// the services it points to live as long as the program.
+// popup-window jobs, the notification-area tooltip and the clock). It is
+// cheap to copy; the services it points to live as long as the program.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/presence.h"
-#include "platform/sound.h"
+#include "core/app_state.h"
+#include "core/base/clock.h"
+#include "core/ports/host.h"
+#include "core/ports/presence.h"
+#include "core/ports/sound.h"
 
 namespace mv {
 
@@ -46,6 +48,10 @@ class ShellActions {
   virtual void run_update_check_flow() = 0;
 };
 
+// The state handle the set-up step registered with the host, or nothing
+// before that.
+inline AppStateHandle try_app_state(platform::Host& host) { return host.state().find<SharedAppState>(); }
+
 struct App {
   platform::Host* host = nullptr;
   platform::Presence* presence = nullptr;
@@ -55,6 +61,8 @@ struct App {
   // without waiting.
   std::function<void(const std::string&)> update_tray_tooltip;
   ShellActions* shell = nullptr;
+  // Now, in Unix seconds: the wall clock, or a test's own.
+  std::function<std::int64_t()> now = unix_now;
 };
 
 }  // namespace mv

@@ -9,15 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "core/json_store.h"
-#include "core/module_kind.h"
-#include "core/popup_payload.h"
-#include "core/settings.h"
-#include "core/stats.h"
-#include "core/task.h"
-#include "core/timer_entry.h"
-#include "core/update_info.h"
-#include "platform/host.h"
+#include "core/records/json_store.h"
+#include "core/records/module_kind.h"
+#include "core/records/popup_payload.h"
+#include "core/records/settings.h"
+#include "core/records/stats.h"
+#include "core/records/task.h"
+#include "core/records/timer_entry.h"
+#include "core/records/update_info.h"
 
 namespace mv {
 
@@ -67,12 +66,5 @@ class SharedAppState {
 };
 
 using AppStateHandle = std::shared_ptr<SharedAppState>;
-
-// The handle the set-up step registered, or nothing before that.
-inline AppStateHandle try_app_state(platform::Host& host) { return host.state().find<SharedAppState>(); }
-
-// Creates a folder and its parents, ignoring failure (the next file operation
-// reports it); returns the path unchanged.
-fs::path ensure_dir_all(const fs::path& dir);
 
 }  // namespace mv

@@ -1,4 +1,4 @@
-#include "core/page_files.h"
+#include "page/page_files.h"
 
 #include <zstd.h>
 

@@ -10,10 +10,11 @@
 // task. Each outcome comes back through "test_report", a command only this
 // test's handler knows; everything else goes to the real handler.
 //
-// The pieces are the ones the program assembles (GtkHost, the dispatcher, the
-// window worker and the real popup windows) minus the scheduler loop and the
-// automatic update check: a tick or a network request racing the preview
-// would make the outcome depend on timing, and neither is what is tested here.
+// The pieces are the program's own: GtkHost and the real Shell (dispatcher,
+// window worker, popup windows, data folder) without the scheduler loop, the
+// notification area and the first window: a tick racing the preview would
+// make the outcome depend on timing, and the page under test is the window.
+// The updater has no network client, so its automatic check fails quietly.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -32,19 +33,16 @@
 #include <string>
 #include <vector>
 
-#include "../test_util.h"
-#include "app/popup_windows.h"
-#include "app/window_worker.h"
-#include "core/app_id.h"
-#include "core/clock.h"
-#include "core/commands.h"
-#include "core/data_dir.h"
+#include "app/shell.h"
+#include "core/base/app_id.h"
+#include "core/base/clock.h"
+#include "core/records/data_dir.h"
 #include "core/runtime.h"
-#include "core/startup.h"
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
-#include "platform/gtk/gtk_host.h"
-#include "x_server.h"
+#include "platform/linux/gtk_host.h"
+#include "support/test_util.h"
+#include "support/gtk_world.h"
 
 namespace mv {
 namespace {
@@ -121,31 +119,7 @@ if (location.hash === '#/bridge') {
 
 // ---- driving the loop ----
 
-void pump_once() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto end = Clock::now() + timeout;
-  while (true) {
-    pump_once();
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    g_usleep(1000);
-  }
-}
-
-// The shell's actions, counted: the commands under test ask for none of them
-// except through the popup path, which the real popup windows carry out.
-class CountingShell final : public ShellActions {
- public:
-  void open_main_window() override { ++opened; }
-  void refresh_tray_menu(const std::string&, bool) override { ++menus; }
-  void schedule_update_check(std::uint64_t) override { ++checks; }
-  void run_update_check_flow() override { ++checks; }
-  int opened = 0, menus = 0, checks = 0;
-};
+using test::pump_until;
 
 // What the pages reported; the host calls command handlers on the main
 // thread, which is also the thread that reads these.
@@ -178,20 +152,13 @@ std::string dump(const json& j) { return j.dump(); }
 class CommandsBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::XServer::available()) GTEST_SKIP() << "no Xvfb at " << test::kXvfb;
+    if (!test::GtkWorld::available()) GTEST_SKIP() << "no Xvfb or dbus-daemon";
   }
 };
 
 TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   const auto test_start = Clock::now();
   test::TempDir xdg;
-  test::XServer x;
-  std::string display = x.start(1280, 800);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-  test::ScopedEnv display_env("DISPLAY", display);
-  test::ScopedEnv wayland_env("WAYLAND_DISPLAY", std::nullopt);
-  // No accessibility bus on a test machine: don't let GTK go looking for one.
-  test::ScopedEnv at_bridge_env("NO_AT_BRIDGE", "1");
   // The data folder is found the program's way: under $XDG_DATA_HOME.
   test::ScopedEnv data_home_env("XDG_DATA_HOME", xdg.path().string());
 
@@ -201,36 +168,36 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
     if (path == "/app.js") return platform::PageAsset{"text/javascript", kAppJs};
     return std::nullopt;
   };
-  auto created = platform::GtkHost::create(std::move(options));
-  ASSERT_TRUE(created) << created.error();
-  std::unique_ptr<platform::GtkHost> host = std::move(created.value());
-
-  auto chosen = choose_data_dir(host->app_data_dir());
-  ASSERT_TRUE(chosen) << chosen.error();
-  const fs::path data_dir = *chosen;
-  ASSERT_EQ(data_dir, xdg.path() / kAppIdentifier);
-  host->state().manage(std::make_shared<SharedAppState>(load_initial_state(data_dir, unix_now)));
+  test::GtkWorld world;
+  const std::string failed = world.start(1280, 800, std::move(options));
+  ASSERT_TRUE(failed.empty()) << failed;
+  platform::GtkHost* host = world.host();
 
   platform::FakePresence presence;
   platform::FakeSound sound;
-  CountingShell shell;
-  WindowWorker worker;
-  HostPopupWindows popups(worker);
   Runtime runtime(1);
-
-  App app;
-  app.host = host.get();
-  app.presence = &presence;
-  app.sound = &sound;
-  app.popups = &popups;
-  app.shell = &shell;
-  app.update_tray_tooltip = [](const std::string&) {};
-  popups.bind(app);
-
-  auto services = std::make_shared<CommandServices>();
-  services->app = app;
-  services->runtime = &runtime;
-  platform::CommandHandler commands = make_command_handler(services);
+  ShellPlatform shell_platform;
+  shell_platform.host = host;
+  shell_platform.presence = &presence;
+  shell_platform.sound = &sound;
+  // The program's choice of data folder; a failure leaves the host's folder,
+  // which the check below refuses.
+  shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {
+    auto chosen = choose_data_dir(app_dir);
+    return chosen ? *chosen : app_dir.value_or(fs::path());
+  };
+  ShellOptions shell_options;
+  shell_options.scheduler = false;
+  shell_options.tray = false;
+  shell_options.first_window = false;
+  auto shell = std::make_unique<Shell>(std::move(shell_platform), runtime, shell_options);
+  shell->install();
+  platform::CommandHandler commands = shell->command_handler(nullptr, nullptr);
+  ASSERT_TRUE(shell->setup({"morvanith"}));
+  AppStateHandle state = try_app_state(*host);
+  ASSERT_TRUE(state);
+  const fs::path data_dir = state->lock()->data_dir;
+  ASSERT_EQ(data_dir, xdg.path() / kAppIdentifier);
 
   Reports reports;
   std::map<std::string, std::vector<std::string>> forwarded;  // by window
@@ -261,18 +228,18 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   // thread, so the worker could not be joined once nobody runs the loop),
   // then the host goes, and its web processes before their display does.
   struct WindDown {
-    std::unique_ptr<platform::GtkHost>& host;
-    WindowWorker& worker;
+    test::GtkWorld& world;
+    std::unique_ptr<Shell>& shell;
     Runtime& runtime;
     ~WindDown() {
-      for (const char* label : {"main", "reminder-hud", "break-overlay"}) host->close_window(label);
-      auto drained = std::async(std::launch::async, [this] { worker.drain(); });
+      for (const char* label : {"main", "reminder-hud", "break-overlay"}) world.host()->close_window(label);
+      auto drained = std::async(std::launch::async, [this] { shell->window_worker().drain(); });
       pump_until([&] { return drained.wait_for(0s) == std::future_status::ready; }, 10s);
       runtime.stop();
-      host.reset();
-      pump_until([] { return false; }, 300ms);
+      shell.reset();
+      world.end();
     }
-  } wind_down{host, worker, runtime};
+  } wind_down{world, shell, runtime};
 
   platform::WindowOptions main_window;
   main_window.label = "main";
@@ -372,7 +339,6 @@ TEST_F(CommandsBridgeTest, PageRunsTheCustomTaskPathAndTheStoresHoldIt) {
   // from inside JavaScriptCore, and that would hide this test's own message.
   EXPECT_TRUE(pump_until([&] { return !host->window_exists("reminder-hud"); }, 5s))
       << "the HUD window is still open after the completion";
-  EXPECT_EQ(shell.opened, 0);
 
   // On disk: the task list holds the custom task, the built-in one survived.
   const std::string day_before = today_key();

@@ -37,13 +37,14 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../test_util.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/page_bridge.h"
-#include "x_server.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/page_bridge.h"
+#include "support/test_util.h"
+#include "support/gtk_world.h"
 
 namespace mv::platform {
 namespace {
@@ -73,8 +74,8 @@ std::uint8_t raw_byte(std::size_t i) { return static_cast<std::uint8_t>((i * 31 
 // ---- the display, the host and what reaches them, shared by every test ----
 
 struct World {
-  test::XServer x;
-  std::unique_ptr<GtkHost> host;
+  test::GtkWorld gtk;
+  GtkHost* host = nullptr;
   std::string error;
 
   std::mutex mutex;
@@ -107,15 +108,6 @@ World* g_world = nullptr;
 World* World::create() {
   auto* w = new World;
   g_world = w;
-  std::string display = w->x.start(kScreenWidth, kScreenHeight);
-  if (display.empty()) {
-    w->error = "Xvfb did not start";
-    return w;
-  }
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("WAYLAND_DISPLAY");
-  // No accessibility bus on a test machine: don't let GTK go looking for one.
-  ::setenv("NO_AT_BRIDGE", "1", 1);
   // A proxy that answers nothing: the host's web views must not use it.
   ::setenv("http_proxy", "http://127.0.0.1:9/", 1);
   ::setenv("HTTP_PROXY", "http://127.0.0.1:9/", 1);
@@ -131,12 +123,9 @@ World* World::create() {
   // The program's icon, and a picture that does not decode (left out).
   std::string icon = test::read_file(std::filesystem::path(MV_TEST_DATA_DIR) / ".." / ".." / "icons" / "32x32.png");
   options.window_icons_png = {std::vector<std::uint8_t>(icon.begin(), icon.end()), {'n', 'o', 't', ' ', 'a', ' ', 'p'}};
-  auto host = GtkHost::create(std::move(options));
-  if (!host) {
-    w->error = host.error();
-    return w;
-  }
-  w->host = std::move(host.value());
+  w->error = w->gtk.start(kScreenWidth, kScreenHeight, std::move(options));
+  if (!w->error.empty()) return w;
+  w->host = w->gtk.host();
   w->main_thread = std::this_thread::get_id();
   w->host->set_command_handler([w](Invocation i, CommandResponder r) { w->handle(std::move(i), std::move(r)); });
   // The program's own rule: refuse requests without a code, unless told to let
@@ -188,24 +177,9 @@ void World::handle(Invocation invocation, CommandResponder respond) {
 
 // ---- driving the loop and the pages ----
 
-void pump_once() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-  auto end = Clock::now() + timeout;
-  while (true) {
-    pump_once();
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    g_usleep(1000);
-  }
-}
-
-void pump_for(std::chrono::milliseconds span) {
-  pump_until([] { return false; }, span);
-}
+using test::pump_for;
+using test::pump_once;
+using test::pump_until;
 
 struct JsCall {
   bool done = false;
@@ -324,10 +298,10 @@ unsigned long xid_of(const std::string& label) {
 class GtkHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::XServer::available()) GTEST_SKIP() << "no Xvfb at " << test::kXvfb;
+    if (!test::GtkWorld::available()) GTEST_SKIP() << "no Xvfb or dbus-daemon";
     World& w = World::get();
     ASSERT_TRUE(w.host) << w.error;
-    host = w.host.get();
+    host = w.host;
   }
   GtkHost* host = nullptr;
 };
@@ -1293,11 +1267,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   if (mv::platform::g_world) {
-    mv::platform::g_world->host.reset();
-    // WebKit winds its web processes down asynchronously; let them go before
-    // their display does.
-    mv::platform::pump_for(std::chrono::milliseconds(300));
-    mv::platform::g_world->x.stop();
+    mv::platform::g_world->gtk.end();
     delete mv::platform::g_world;
   }
   return result;

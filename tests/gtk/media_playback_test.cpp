@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "../test_util.h"
-#include "core/media_folder.h"
-#include "core/media_import.h"
-#include "platform/gtk/gtk_host.h"
-#include "platform/gtk/media_server.h"
-#include "x_server.h"
+#include "core/media/media_folder.h"
+#include "core/media/media_import.h"
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/media_server.h"
+#include "support/test_util.h"
+#include "support/gtk_world.h"
 
 namespace mv::platform {
 namespace {
@@ -129,8 +129,8 @@ struct Report {
 };
 
 struct World {
-  test::XServer x;
-  std::unique_ptr<GtkHost> host;
+  test::GtkWorld gtk;
+  GtkHost* host = nullptr;
   std::string error;
 
   std::mutex mutex;
@@ -161,27 +161,15 @@ World* g_world = nullptr;
 World* World::create() {
   auto* w = new World;
   g_world = w;
-  std::string display = w->x.start(1024, 768);
-  if (display.empty()) {
-    w->error = "Xvfb did not start";
-    return w;
-  }
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("WAYLAND_DISPLAY");
-  // No accessibility bus on a test machine: don't let GTK go looking for one.
-  ::setenv("NO_AT_BRIDGE", "1", 1);
   GtkHostOptions options;
   options.pages = [](std::string_view path) -> std::optional<PageAsset> {
     if (path == "/index.html") return PageAsset{"text/html; charset=utf-8", kIndexHtml};
     if (path == "/playback.js") return PageAsset{"text/javascript", kPlaybackJs};
     return std::nullopt;
   };
-  auto host = GtkHost::create(std::move(options));
-  if (!host) {
-    w->error = host.error();
-    return w;
-  }
-  w->host = std::move(host.value());
+  w->error = w->gtk.start(1024, 768, std::move(options));
+  if (!w->error.empty()) return w;
+  w->host = w->gtk.host();
   // Closing a test's only window asks the program to end: these tests go on.
   w->host->set_exit_request_handler([](std::optional<int>) { return false; });
   w->host->set_command_handler([w](Invocation invocation, CommandResponder respond) {
@@ -303,20 +291,7 @@ Media* Media::create() {
 
 // ---- driving the loop ----
 
-void pump_once() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto end = Clock::now() + timeout;
-  while (true) {
-    pump_once();
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    g_usleep(2000);
-  }
-}
+using test::pump_until;
 
 const Report* find_kind(const std::vector<Report>& reports, const std::string& kind) {
   for (const auto& r : reports) {
@@ -352,11 +327,11 @@ double number_or(const json& body, const char* key, double fallback) {
 class MediaPlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::XServer::available()) GTEST_SKIP() << "no Xvfb at " << test::kXvfb;
+    if (!test::GtkWorld::available()) GTEST_SKIP() << "no Xvfb or dbus-daemon";
     if (!have_program(kGstLaunch)) GTEST_SKIP() << "no " << kGstLaunch << " (gstreamer1.0-tools) to make the media";
     World& w = World::get();
     ASSERT_TRUE(w.host) << w.error;
-    host = w.host.get();
+    host = w.host;
     media = &Media::get();
     ASSERT_TRUE(media->server) << media->error;
     {
@@ -524,11 +499,7 @@ int main(int argc, char** argv) {
     if (mv::platform::g_media->server) mv::platform::g_media->server->stop();
   }
   if (mv::platform::g_world) {
-    mv::platform::g_world->host.reset();
-    // WebKit winds its web processes down asynchronously; let them go before
-    // their display does.
-    mv::platform::pump_until([] { return false; }, std::chrono::milliseconds(300));
-    mv::platform::g_world->x.stop();
+    mv::platform::g_world->gtk.end();
     delete mv::platform::g_world;
   }
   delete mv::platform::g_media;

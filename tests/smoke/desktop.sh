@@ -1,16 +1,13 @@
-# What the smoke scripts share, sourced by them: a private X server and
-# session bus, a private home for the program, and waiting for windows.
-# Before sourcing, set `artifacts`; afterwards `work` is the scratch folder,
-# `data` the program's data folder, and `app_pid` is for the script to set.
+# What the smoke scripts share, sourced by them: a private home for the
+# program on the private desktop they run on (mv_private_desktop sets DISPLAY
+# and DBUS_SESSION_BUS_ADDRESS), and waiting for windows. Before sourcing,
+# set `artifacts`; afterwards `work` is the scratch folder, `data` the
+# program's data folder, and `app_pid` is for the script to set.
 
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
 app_pid=""
 cleanup() {
-  for pid in $app_pid $bus_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -23,27 +20,12 @@ fail() {
   exit 1
 }
 
-# A display number nobody uses.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+[ -n "${DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private desktop: run under mv_private_desktop"
 
-export DISPLAY=":$display"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# The daemon prints its address, then its process id, a line each; it must be
-# ended by that id, since it forks away from us.
-{ read -r DBUS_SESSION_BUS_ADDRESS && read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-export DBUS_SESSION_BUS_ADDRESS
-[ -n "$bus_pid" ] || fail "the session bus did not start"
 
 data="$XDG_DATA_HOME/io.morvanith.app"
 mkdir -p "$data"

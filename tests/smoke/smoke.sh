@@ -4,6 +4,9 @@
 # closing the HUD ends its popup without statistics and re-arms its timer,
 # closing the dashboard leaves the program running, and a second start keeps
 # one process and brings the dashboard back.
+#
+# Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
+#   mv_private_desktop 1920x1080 bash smoke.sh PROGRAM XCLOSE ARTIFACTS
 set -euo pipefail
 
 prog=$1

@@ -6,6 +6,9 @@
 # by another client each end their popup (the next due reminder follows);
 # the destroyed dashboard leaves the program running; SIGTERM, SIGINT and
 # SIGHUP end it as the tray's Quit does (timers saved, tray icon file gone).
+#
+# Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
+#   mv_private_desktop 1920x1080 bash survival.sh PROGRAM ARTIFACTS
 set -euo pipefail
 
 prog=$1

@@ -1,5 +1,5 @@
 // What the browser tests stand on: a data folder made from fixtures, the
-// bench (tests/bench, morvanith_page_bench) serving the built page over
+// bench (tests/browser, morvanith_page_bench) serving the built page over
 // loopback, Debian's chromium driven by playwright-core, and a page with the
 // bench's bridge injected that records every command it sends.
 //
@@ -167,7 +167,11 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 }
 
-const shim = readFileSync(path.join(here, 'bridge-shim.js'), 'utf8');
+// The shim applied to the shared bridge the desktop host compiles in.
+const shim = `(${readFileSync(path.join(here, 'bridge-shim.js'), 'utf8').trim()})(${readFileSync(
+  path.join(here, '..', '..', 'src', 'page', 'bridge.js'),
+  'utf8',
+).trim()});`;
 
 /**
  * Opens the page on the bench with the bridge injected. Records every command

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/events.h"
+#include "core/ports/events.h"
 
 namespace mv::platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "core/ports/host.h"
 
 namespace mv::platform {
 

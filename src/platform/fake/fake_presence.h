@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/presence.h"
+#include "core/ports/presence.h"
 
 namespace mv::platform {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/sound.h"
+#include "core/ports/sound.h"
 
 namespace mv::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray.h"
+#include "core/ports/tray.h"
 
 namespace mv::platform {
 

@@ -1,0 +1,130 @@
+#include "platform/linux/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/updater/update_config.h"
+
+namespace mv::platform {
+
+namespace {
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+struct Transfer {
+  CURL* easy = nullptr;
+  const HttpHeadHandler* on_head = nullptr;
+  const HttpDataHandler* on_data = nullptr;
+  bool head_sent = false;
+  bool stopped = false;  // a handler asked to stop
+
+  bool send_head() {
+    if (head_sent) return !stopped;
+    head_sent = true;
+    HttpHead head;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+      head.content_length = static_cast<std::uint64_t>(length);
+    }
+    if (!(*on_head)(head)) stopped = true;
+    return !stopped;
+  }
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (!t->send_head()) return 0;
+  if (!(*t->on_data)(std::string_view(data, n))) {
+    t->stopped = true;
+    return 0;
+  }
+  return n;
+}
+
+long whole_ms(std::chrono::milliseconds ms) { return static_cast<long>(ms.count()); }
+
+// The failure's text, led by its kind where libcurl's own words would not
+// say it, so a user-facing hint can tell "offline" from "broken".
+std::string failure_text(CURLcode code, const char* detail_buffer) {
+  std::string detail = detail_buffer[0] ? detail_buffer : curl_easy_strerror(code);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "dns error: " + detail;
+    case CURLE_COULDNT_CONNECT:
+      return "connect error: " + detail;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "only https is allowed: " + detail;
+    default:
+      return detail;
+  }
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
+
+CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) { init_curl_once(); }
+
+Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options,
+                           const HttpHeadHandler& on_head, const HttpDataHandler& on_data) {
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return make_error("could not start an HTTP request");
+  CURL* c = easy.get();
+
+  Transfer transfer{c, &on_head, &on_data};
+  char detail[CURL_ERROR_SIZE] = {0};
+  static const std::string user_agent = "Morvanith/" + version_to_string(kAppVersion);
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  // HTTPS for the request and for every redirect: a release answer that
+  // points at plain HTTP is refused, never followed.
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options_.ca_file) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, options_.ca_file->string().c_str());
+  }
+#ifdef _WIN32
+  curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+  // Bytes exactly as sent, so the counts match the announced length and the
+  // signature covers what was signed.
+  curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, whole_ms(options.connect_timeout));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, whole_ms(options.total_timeout));
+  if (options.stall_timeout.count() > 0) {
+    const long secs = static_cast<long>((options.stall_timeout.count() + 999) / 1000);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, secs);
+  }
+  curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(c);
+  if (transfer.stopped) return make_error("request stopped");
+  if (code != CURLE_OK) return make_error(failure_text(code, detail));
+  if (!transfer.send_head()) return make_error("request stopped");
+  return {};
+}
+
+}  // namespace mv::platform

@@ -1,0 +1,104 @@
+// The insides of GtkHost, shared by its three source files: gtk_host.cpp (the
+// loop, posting, exit and restart, monitors), gtk_host_windows.cpp (windows,
+// their events and file drops) and gtk_host_page.cpp (schemes, the command
+// channel, events to the pages).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/gtk_host.h"
+#include "platform/linux/main_queue.h"
+
+namespace mv::platform {
+
+// One window and its web view. Owned by Impl::windows; lives until GTK
+// destroys the window.
+struct HostWindow {
+  GtkHost::Impl* host = nullptr;
+  std::uint64_t id = 0;  // tells apart two windows that had the same label
+  std::string label;
+  WindowOptions options;
+  WindowEventHandler handler;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool focused = false;
+  // On screen only while all three hold: GTK mapped it, the X server says it
+  // is mapped (another client may unmap it behind GTK's back) and nobody
+  // minimised it.
+  bool mapped = false;
+  bool server_mapped = false;
+  bool minimised = false;
+  bool on_screen() const { return mapped && server_mapped && !minimised; }
+  bool dragging = false;  // an outside file drag is over the view
+  bool dropping = false;  // its data has been asked for
+};
+
+struct GtkHost::Impl {
+  GtkHostOptions options;
+  StateManager state;
+  std::thread::id main_thread;
+  std::shared_ptr<MainQueue> queue;
+  // Expires with the host: asynchronous GIO callbacks check it before use.
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+  GMainLoop* loop = nullptr;
+  WebKitWebContext* web_context = nullptr;
+
+  // ---- any thread, under `mutex` ----
+  mutable std::mutex mutex;
+  // Every live window by label, with whether it is on screen; read by
+  // window_exists / window_visible without touching GTK.
+  std::map<std::string, bool, std::less<>> visible_by_label;
+  CommandHandler command_handler;
+  std::map<std::string, SchemeHandler, std::less<>> scheme_handlers;
+  ExitRequestHandler exit_handler;
+  std::string media_base{"mvmedia://localhost/"};
+  std::optional<std::string> media_origin;
+
+  // ---- main thread ----
+  std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows;
+  std::vector<std::string> web_schemes;  // registered with WebKit (once each)
+  std::uint64_t next_window_id = 1;
+  bool ending = false;         // an exit went through; the loop stops (or never starts)
+  bool shutting_down = false;  // the loop has stopped; windows are being torn down
+  bool restart = false;
+  int exit_code = 0;
+  std::vector<std::string> argv;  // as the process was started
+  std::string executable;         // the program's path at start
+
+  bool on_main() const { return std::this_thread::get_id() == main_thread; }
+  // Runs `fn` on the main thread and waits; inline when already there.
+  bool run_on_main(const std::function<void()>& fn);
+  HostWindow* find(std::string_view label) const;
+
+  // gtk_host.cpp
+  void ask_exit(std::optional<int> code, bool then_restart);
+  void end_loop(int code);
+
+  // gtk_host_windows.cpp
+  Status build(const WindowOptions& options, WindowEventHandler handler);
+  void note_visibility(const HostWindow& w);
+  void page_died(HostWindow& w, WebKitWebProcessTerminationReason reason);
+  void forget(HostWindow* w);
+
+  // gtk_host_page.cpp
+  void set_up_web_context();
+  void ensure_web_scheme(const std::string& scheme);
+  void install_bridge_script(HostWindow& w);
+  void attach_bridge(HostWindow& w);
+  void detach_bridge(HostWindow& w);
+  void evaluate(HostWindow& w, const std::string& script);
+  void deliver_event(const std::optional<std::string>& label, const std::string& script);
+};
+
+}  // namespace mv::platform

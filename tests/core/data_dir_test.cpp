@@ -1,0 +1,157 @@
+// The data folder: the host's folder when there is one; otherwise a folder in
+// the shared temporary directory, used only once it is proven private.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/records/data_dir.h"
+#include "support/test_util.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUid = 4242;
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+fs::path own_name(const fs::path& tmp) { return tmp / ("morvanith-" + std::to_string(::geteuid())); }
+
+void make_dir(const fs::path& p, mode_t mode) {
+  ASSERT_EQ(::mkdir(p.c_str(), mode), 0) << p;
+  ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;  // past the umask
+}
+
+// What lies in the temporary directory before the choice, and what must come out.
+struct TempCase {
+  const char* name;
+  bool needs_root;
+  std::function<void(const fs::path& tmp)> prepare;
+  // "shared", "own" or "" for an error.
+  const char* want;
+};
+
+TEST(DataDirChoice, TemporaryFolderOnlyWhenPrivate) {
+  const TempCase cases[] = {
+      {"nothing there yet", false, [](const fs::path&) {}, "shared"},
+      {"our own private folder from an earlier run", false,
+       [](const fs::path& t) {
+         make_dir(t / "morvanith", 0700);
+         test::write_file(t / "morvanith" / "settings.json", "{}");
+       },
+       "shared"},
+      {"a symbolic link to a private folder", false,
+       [](const fs::path& t) {
+         make_dir(t / "elsewhere", 0700);
+         fs::create_directory_symlink(t / "elsewhere", t / "morvanith");
+       },
+       "own"},
+      {"a dangling symbolic link", false,
+       [](const fs::path& t) { fs::create_directory_symlink(t / "nowhere", t / "morvanith"); }, "own"},
+      {"a plain file", false, [](const fs::path& t) { test::write_file(t / "morvanith", "x"); }, "own"},
+      {"readable by the group", false, [](const fs::path& t) { make_dir(t / "morvanith", 0750); }, "own"},
+      {"open to everyone", false, [](const fs::path& t) { make_dir(t / "morvanith", 0777); }, "own"},
+      {"another user's folder", true,
+       [](const fs::path& t) {
+         make_dir(t / "morvanith", 0700);
+         ASSERT_EQ(::chown((t / "morvanith").c_str(), kOtherUid, kOtherUid), 0);
+       },
+       "own"},
+      {"both names taken by another user", true,
+       [](const fs::path& t) {
+         for (const fs::path& p : {t / "morvanith", own_name(t)}) {
+           make_dir(p, 0700);
+           ASSERT_EQ(::chown(p.c_str(), kOtherUid, kOtherUid), 0);
+         }
+       },
+       ""},
+      {"the per-user name is a symbolic link too", false,
+       [](const fs::path& t) {
+         make_dir(t / "elsewhere", 0700);
+         fs::create_directory_symlink(t / "elsewhere", t / "morvanith");
+         fs::create_directory_symlink(t / "elsewhere", own_name(t));
+       },
+       ""},
+  };
+  for (const TempCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && ::geteuid() != 0) {
+      std::printf("[ skipped  ] %s: changing a folder's owner needs root\n", c.name);
+      continue;
+    }
+    test::TempDir tmp;
+    test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    c.prepare(tmp.path());
+    const unsigned shared_mode_before = fs::exists(fs::symlink_status(tmp / "morvanith")) ? mode_of(tmp / "morvanith") : 0;
+
+    auto dir = choose_data_dir(std::nullopt);
+
+    if (std::string(c.want).empty()) {
+      EXPECT_FALSE(dir.ok());
+      continue;
+    }
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    const fs::path want = std::string(c.want) == "shared" ? tmp / "morvanith" : own_name(tmp.path());
+    EXPECT_EQ(*dir, want);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(*dir)));
+    EXPECT_EQ(mode_of(*dir), 0700u);
+    if (std::string(c.want) == "own" && shared_mode_before != 0) {
+      // A refused folder is left as it was, never "repaired".
+      EXPECT_EQ(mode_of(tmp / "morvanith"), shared_mode_before);
+    }
+  }
+}
+
+TEST(DataDirChoice, TheHostsFolderIsUsedAndCreated) {
+  test::TempDir tmp;
+  test::ScopedEnv tmpdir("TMPDIR", (tmp / "unused").string());
+  const fs::path app = tmp / "home" / ".local" / "share" / "io.morvanith.app";
+  auto dir = choose_data_dir(app);
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  EXPECT_EQ(*dir, app);
+  EXPECT_TRUE(fs::is_directory(app));
+  EXPECT_EQ(mode_of(app), 0700u);
+  EXPECT_FALSE(fs::exists(tmp / "unused" / "morvanith"));
+}
+
+TEST(DataDirXdg, FromTheEnvironment) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg_data_home;
+    std::optional<std::string> home;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"XDG_DATA_HOME wins", "/data", "/home/u", "/data/io.morvanith.app"},
+      {"relative XDG_DATA_HOME is ignored", "rel/data", "/home/u", "/home/u/.local/share/io.morvanith.app"},
+      {"empty XDG_DATA_HOME is ignored", "", "/home/u", "/home/u/.local/share/io.morvanith.app"},
+      {"HOME alone", std::nullopt, "/home/u", "/home/u/.local/share/io.morvanith.app"},
+      {"relative HOME is not a home", std::nullopt, "home/u", std::nullopt},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
+    test::ScopedEnv home("HOME", c.home);
+    auto got = xdg_app_data_dir();
+    if (c.want) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, fs::path(*c.want));
+    } else {
+      EXPECT_FALSE(got.has_value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mv
