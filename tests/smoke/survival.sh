@@ -37,8 +37,12 @@ web_processes() {
     fi
   done | sort -n | awk '{print $2}'
 }
-has_icon() {  # window id
-  xprop -id "$1" _NET_WM_ICON | grep -q "Icon (32 x 32)"
+has_icon() {  # window id; the property may follow the window by a moment
+  for _ in $(seq 50); do
+    xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "Icon (32 x 32)" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 tray_icon_files() { find "$XDG_RUNTIME_DIR" -name 'tray-*.png' 2>/dev/null | wc -l; }
