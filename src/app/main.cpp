@@ -1,12 +1,19 @@
 // Morvanith on a Linux desktop: the single-instance guard, then the host,
 // the set-up step and the main loop.
+#include <glib-unix.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/shell.h"
+#include "app/tray_menu.h"
 #include "core/media/media_request.h"
 #include "core/records/data_dir.h"
 #include "core/runtime.h"
@@ -32,6 +39,23 @@ std::optional<platform::PageAsset> page_asset(std::string_view path) {
   auto file = find_page_file(path);
   if (!file) return std::nullopt;
   return platform::PageAsset{std::string(file->mime), std::move(file->bytes)};
+}
+
+std::vector<std::uint8_t> bytes_of(std::span<const std::uint8_t> span) { return {span.begin(), span.end()}; }
+
+// Log-out, `systemctl --user stop` and Ctrl-C end the program the way the
+// tray's Quit does: the timers saved, the windows closed and the tray icon's
+// file removed on the way out. The handlers run on the main loop.
+void quit_on_termination_signals(const App* app) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          quit_app(*static_cast<const App*>(data));
+          return G_SOURCE_CONTINUE;
+        },
+        const_cast<App*>(app));
+  }
 }
 
 }  // namespace
@@ -79,7 +103,10 @@ int main(int argc, char** argv) {
   platform::X11PresenceOptions presence_options;
   presence_options.start_session_observer = false;  // the set-up step starts it
   platform::X11Presence presence(presence_options);
-  auto created = platform::GtkHost::create(platform::GtkHostOptions{page_asset});
+  platform::GtkHostOptions host_options;
+  host_options.pages = page_asset;
+  host_options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
+  auto created = platform::GtkHost::create(std::move(host_options));
   if (!created) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", created.error().c_str());
     return 1;
@@ -131,6 +158,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   second_starts.open(&host, &shell);
+  quit_on_termination_signals(&shell.app());
 
   int code = host.run();
   second_starts.open(nullptr, nullptr);

@@ -28,7 +28,15 @@ platform::WindowOptions popup_options(const char* label, const char* route, cons
   o.visible = false;
   o.shadow = shadow;
   o.popup = true;
+  // A popup whose page died ends as if its window were closed.
+  o.close_when_page_dies = true;
   return o;
+}
+
+// The hook of one window instance, over the session id shown in that very
+// instance: the destruction of an older window can never end a newer popup.
+platform::WindowEventHandler popup_window_hook(const App& app, std::shared_ptr<PopupWindowSlot> shown) {
+  return [app, shown](platform::WindowEvent e) { on_popup_window_event(app, shown, e); };
 }
 
 bool user_away(const App& app) { return is_user_away(app.presence->read(false)); }
@@ -76,30 +84,34 @@ void HostPopupWindows::run_show_break_overlay(const std::string& session_id) {
       host.close_window(kHudLabel);
     });
   }
-  auto slot = window_registry_entry(kOverlayLabel, session_id);
-  if (host.window_exists(kOverlayLabel)) {
-    // A reused overlay stays on the monitor where it was built.
-    host.post_and_wait([&host] {
+  (void)window_registry_entry(kOverlayLabel, session_id);
+  // Whether to reuse or build is decided on the main thread, where windows
+  // are destroyed: the window that shows the popup is the one that records it.
+  Status built = make_error("the main loop has ended");
+  bool ran = host.post_and_wait([&] {
+    if (host.window_exists(kOverlayLabel)) {
+      // A reused overlay stays on the monitor where it was built.
+      if (auto& shown = shown_in_[kOverlayLabel]) shown->set(session_id);
+      built = {};
       host.show_without_focus(kOverlayLabel);
       (void)host.emit_to(kOverlayLabel, "hud-payload-updated", "null");
-    });
-    return;
-  }
-  Status built = make_error("the main loop has ended");
-  App app = app_;
-  host.post_and_wait([&] {
+      return;
+    }
     auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
     platform::Monitor m = monitor.value_or(platform::Monitor{"", 0, 0, 1440, 900, 0, 0, 1440, 900, 1.0});
     const double scale = m.scale > 0 ? m.scale : 1.0;
     auto options = popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", m.width / scale,
                                  m.height / scale, true);
-    built = host.build_window(options, [app, slot](platform::WindowEvent e) { on_popup_window_event(app, slot, e); });
+    auto shown = std::make_shared<PopupWindowSlot>();
+    shown->set(session_id);
+    built = host.build_window(options, popup_window_hook(app_, shown));
     if (!built) return;
+    shown_in_[kOverlayLabel] = shown;
     host.set_window_position(kOverlayLabel, m.x, m.y);
     host.set_window_size(kOverlayLabel, m.width, m.height);
     host.show_without_focus(kOverlayLabel);
   });
-  if (!built) {
+  if (ran && !built) {
     std::fprintf(stderr, "[Morvanith] failed to build break overlay window: %s\n", built.error().c_str());
     defer_active_popup(app_, session_id);
   }
@@ -112,25 +124,29 @@ void HostPopupWindows::run_show_reminder_hud(const std::string& session_id, doub
     return;
   }
   if (host.window_exists(kOverlayLabel)) host.post([&host] { host.close_window(kOverlayLabel); });
-  auto slot = window_registry_entry(kHudLabel, session_id);
-  if (!host.window_exists(kHudLabel)) {
-    Status built = make_error("the main loop has ended");
-    App app = app_;
-    host.post_and_wait([&] {
+  (void)window_registry_entry(kHudLabel, session_id);
+  // Reuse or build on the main thread, as for the overlay.
+  Status built = make_error("the main loop has ended");
+  bool ran = host.post_and_wait([&] {
+    if (host.window_exists(kHudLabel)) {
+      if (auto& shown = shown_in_[kHudLabel]) shown->set(session_id);
+      built = {};
+    } else {
       auto options = popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false);
-      built = host.build_window(options, [app, slot](platform::WindowEvent e) { on_popup_window_event(app, slot, e); });
-    });
-    if (!built) {
-      std::fprintf(stderr, "[Morvanith] failed to build reminder HUD window: %s\n", built.error().c_str());
-      defer_active_popup(app_, session_id);
-      return;
+      auto shown = std::make_shared<PopupWindowSlot>();
+      shown->set(session_id);
+      built = host.build_window(options, popup_window_hook(app_, shown));
+      if (!built) return;
+      shown_in_[kHudLabel] = shown;
     }
-  }
-  host.post_and_wait([&] {
     place_hud(kHudWidth, height);
     host.show_without_focus(kHudLabel);
     (void)host.emit_to(kHudLabel, "hud-payload-updated", "null");
   });
+  if (ran && !built) {
+    std::fprintf(stderr, "[Morvanith] failed to build reminder HUD window: %s\n", built.error().c_str());
+    defer_active_popup(app_, session_id);
+  }
 }
 
 void HostPopupWindows::run_dismiss_popup_windows() {

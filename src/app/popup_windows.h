@@ -4,10 +4,13 @@
 // popup whose window is destroyed.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/window_worker.h"
 #include "core/app_context.h"
+#include "core/engine/popup.h"
 
 namespace mv {
 
@@ -36,6 +39,9 @@ class HostPopupWindows final : public PopupWindowJobs {
 
   WindowWorker& worker_;
   App app_;
+  // The session id shown in the live window of each label (the slot its
+  // hook reads). Main thread only.
+  std::map<std::string, std::shared_ptr<PopupWindowSlot>, std::less<>> shown_in_;
 };
 
 inline constexpr double kHudWidth = 392;

@@ -75,7 +75,9 @@ void toggle_fullscreen_dnd(const App& app) {
   (void)emit_app_event(*app.host, "state-changed");
 }
 
-void quit(const App& app) {
+}  // namespace
+
+void quit_app(const App& app) {
   if (AppStateHandle handle = try_app_state(*app.host)) {
     auto st = handle->lock();
     save_scheduler_state_quietly(*st, app.now());
@@ -83,8 +85,6 @@ void quit(const App& app) {
   QUIT_REQUESTED.exchange(true);
   app.host->request_exit(0);
 }
-
-}  // namespace
 
 std::vector<platform::TrayMenuItem> build_tray_menu(const std::string& language, bool fullscreen_dnd) {
   const bool en = is_english(language);
@@ -162,7 +162,7 @@ void handle_tray_menu_event(const App& app, const std::string& id) {
       app.shell->run_update_check_flow();
     }
   } else if (id == "quit_app") {
-    quit(app);
+    quit_app(app);
   } else {
     for (const auto& p : kPreviews) {
       if (id == p.item) trigger_builtin_task_now(app, p.task_id);

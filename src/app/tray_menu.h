@@ -26,5 +26,8 @@ void trigger_builtin_task_now(const App& app, const std::string& task_id);
 void set_dnd_minutes_state(const App& app, bool on, std::uint32_t minutes);
 // Logs 200 ml of water from the tray.
 void tray_log_water(const App& app);
+// The tray's Quit: saves the timers, sets the quit flag and ends the program.
+// Also how the program ends on SIGTERM, SIGINT and SIGHUP.
+void quit_app(const App& app);
 
 }  // namespace mv

@@ -1,5 +1,7 @@
 #include "app/window_worker.h"
 
+#include <system_error>
+
 #ifndef _WIN32
 #include <pthread.h>
 #endif
@@ -18,9 +20,16 @@ WindowWorker::~WindowWorker() {
 void WindowWorker::queue(WindowJob job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return;
+    if (stopping_ || no_thread_) return;  // the job is dropped as it goes out of scope
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (const std::system_error&) {
+        no_thread_ = true;
+        return;
+      }
+    }
     jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   }
   wake_.notify_one();
 }

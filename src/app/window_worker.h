@@ -22,6 +22,8 @@ class WindowWorker {
   WindowWorker& operator=(const WindowWorker&) = delete;
 
   // Queues the job, starting the worker on first use. Never waits for the job.
+  // When the worker's thread cannot be started, that job and every later one
+  // are dropped unrun; nothing else happens.
   void queue(WindowJob job);
   // Waits until every job queued so far has run (tests).
   void drain();
@@ -35,6 +37,7 @@ class WindowWorker {
   std::deque<WindowJob> jobs_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool no_thread_ = false;  // starting it failed: jobs are dropped
   std::thread thread_;
 };
 

@@ -8,5 +8,7 @@ namespace mv {
 
 // The 32 x 32 PNG shown in the notification area (icons/32x32.png).
 std::span<const std::uint8_t> tray_icon_png();
+// The 128 x 128 PNG that, with the small one, marks every window.
+std::span<const std::uint8_t> window_icon_png();
 
 }  // namespace mv

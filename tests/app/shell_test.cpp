@@ -4,7 +4,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <system_error>
 #include <thread>
+
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#endif
 
 #include "app/dashboard.h"
 #include "app/popup_windows.h"
@@ -178,6 +192,41 @@ TEST_F(ShellFixture, ClosingThePopupWindowEndsItsPopupWithoutStatistics) {
   EXPECT_TRUE(st->timers.count("a"));
 }
 
+// The user closes the old popup window just as the job for the next popup
+// runs: the old window's end must not take the new popup with it, and the new
+// popup must get a window of its own.
+TEST_F(ShellFixture, AnOldPopupWindowClosedWhileTheNextIsQueuedEndsOnlyItsOwn) {
+  struct Case {
+    const char* label;
+    bool overlay;
+  } cases[] = {{"reminder-hud", false}, {"break-overlay", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto show = [&](const std::string& id) {
+      c.overlay ? popups.run_show_break_overlay(id) : popups.run_show_reminder_hud(id, 276);
+    };
+    std::string old_popup = start_popup("a");
+    show(old_popup);
+    ASSERT_TRUE(host.window_exists(c.label));
+    std::string next_popup = start_popup("a");
+    host.before_next_main_step = [&] { host.destroy_window(c.label); };
+    show(next_popup);
+    auto st = shared->lock();
+    ASSERT_TRUE(st->active_popup) << "the old window's end finished the new popup";
+    EXPECT_EQ(st->active_popup->session_id, next_popup);
+    EXPECT_TRUE(host.window_exists(c.label)) << "the new popup has a window";
+    EXPECT_TRUE(host.window_visible(c.label));
+    st->active_popup.reset();
+    st->popup_shown_at.reset();
+  }
+
+  // The window built for the new popup does end it when it is closed.
+  std::string last = start_popup("a");
+  popups.run_show_reminder_hud(last, 276);
+  host.destroy_window("reminder-hud");
+  EXPECT_FALSE(shared->lock()->active_popup);
+}
+
 TEST_F(ShellFixture, FailedBuildOrAbsentUserWithdrawsThePopup) {
   host.fail_builds = true;
   start_popup("a");
@@ -215,6 +264,58 @@ TEST_F(ShellFixture, JobsRunInQueueOrderOnTheWorker) {
   worker.drain();
   EXPECT_LT(position("build reminder-hud"), position("close reminder-hud"));
 }
+
+#ifdef __linux__
+// Runs `body` in a child process in which no thread can be started: the
+// kernel answers every request for one with EAGAIN, as at a thread limit. The
+// child's exit code, or 128 + the signal that ended it.
+int exit_code_without_threads(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      ::_exit(100);
+    }
+    // An exception that escapes ends the child as it would end the program.
+    auto run = [&]() noexcept { return body(); };
+    ::_exit(run());  // no exit handlers: they might want threads
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(WindowWorkerStart, AWorkerThatCannotStartDropsItsJobsAndTheProgramGoesOn) {
+  int code = exit_code_without_threads([] {
+    try {
+      std::thread probe([] {});
+      probe.join();
+      return 101;  // threads still start: the test proves nothing here
+    } catch (const std::system_error&) {
+    }
+    bool ran = false;
+    {
+      WindowWorker worker;
+      worker.queue([&] { ran = true; });
+      worker.queue([&] { ran = true; });
+      worker.drain();  // nothing is left waiting for a worker that never came
+    }
+    return ran ? 1 : 0;
+  });
+  if (code == 100) GTEST_SKIP() << "this kernel refuses seccomp filters";
+  ASSERT_NE(code, 101) << "the filter did not stop threads from starting";
+  EXPECT_EQ(code, 0) << "jobs ran, or the program ended (128 + signal) when the worker could not start";
+}
+#endif
 
 TEST_F(ShellFixture, DashboardBuildsOnceThenRestores) {
   show_dashboard_window(host, &shell);

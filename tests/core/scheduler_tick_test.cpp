@@ -440,6 +440,52 @@ TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
   EXPECT_EQ(loop.tick_counter, 2u);
 }
 
+// The user moves the machine to another time zone while the program runs: a
+// 09:00 reminder fires at the new zone's 09:00, not the old one's.
+TEST(SchedulerTickRun, ATimeZoneChangeTakesEffectWithinAMinute) {
+  test::ScopedEnv tz("TZ", "UTC0");  // restores the zone afterwards
+  test::TempDir dir;
+  platform::FakeHost host;
+  platform::FakePresence presence;
+  platform::FakeSound sound;
+  platform::FakePopupWindows popups;
+  App app{&host, &presence, &sound, &popups, nullptr};
+  AppState initial;
+  initial.data_dir = dir.path();
+  initial.settings = default_settings();
+  initial.last_tick_at = kMonday10;
+  const std::int64_t tuesday9_utc = kMonday10 + 23 * 3600;
+  const std::int64_t tuesday9_tokyo = kMonday10 + 14 * 3600;  // 00:00 UTC
+  struct Case {
+    const char* id;
+    TaskTimerEntry before;
+    std::optional<std::int64_t> after;
+  } cases[] = {
+      {"nine", {tuesday9_utc, false, std::nullopt}, tuesday9_tokyo},
+      {"postponed", {kMonday10 + 300, true, std::nullopt}, kMonday10 + 300},  // relative: stays
+  };
+  for (const auto& c : cases) {
+    initial.tasks.push_back(fixed_task(c.id, {"09:00"}));
+    initial.timers[c.id] = c.before;
+  }
+  auto shared = std::make_shared<SharedAppState>(initial);
+  host.state().manage(shared);
+
+  SchedulerLoopState loop;
+  run_scheduler_tick(app, *shared, loop, kMonday10);
+  ::setenv("TZ", "JST-9", 1);  // as the system's zone changes under the running program
+  for (std::int64_t t = 1; t <= 60; ++t) run_scheduler_tick(app, *shared, loop, kMonday10 + t);
+
+  EXPECT_EQ(format_local(kMonday10, "%H:%M"), "19:00") << "local times are in the new zone";
+  auto saved = load_scheduler_state(dir.path());
+  ASSERT_TRUE(saved);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(shared->lock()->timers.at(c.id).next_fire_ts, c.after);
+    EXPECT_EQ(saved->entries.at(c.id).next_fire_ts, c.after) << "and saved";
+  }
+}
+
 TEST(SchedulerTickRun, AwayAtPresentationWithdrawsTheScheduledPopup) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;

@@ -19,8 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +122,9 @@ World* World::create() {
     if (path == "/app.js") return PageAsset{"text/javascript", kAppJs};
     return std::nullopt;
   };
+  // The program's icon, and a picture that does not decode (left out).
+  std::string icon = test::read_file(std::filesystem::path(MV_TEST_DATA_DIR) / ".." / ".." / "icons" / "32x32.png");
+  options.window_icons_png = {std::vector<std::uint8_t>(icon.begin(), icon.end()), {'n', 'o', 't', ' ', 'a', ' ', 'p'}};
   w->error = w->gtk.start(kScreenWidth, kScreenHeight, std::move(options));
   if (!w->error.empty()) return w;
   w->host = w->gtk.host();
@@ -232,6 +240,13 @@ WindowOptions page_window(const std::string& label) {
   o.width = 480;
   o.height = 360;
   return o;
+}
+
+// How often the page in the window has called "ready" (once per load).
+std::size_t w_readies(const std::string& label) {
+  std::size_t n = 0;
+  for (const auto& i : World::get().invocations_named("ready")) n += i.window_label == label;
+  return n;
 }
 
 // Builds the window and waits until its page's script has called "ready".
@@ -568,6 +583,191 @@ TEST_F(GtkHostTest, DestroyedGoesOnlyToTheHandlerOfItsOwnWindow) {
   EXPECT_EQ(second, std::vector<WindowEvent>{WindowEvent::Destroyed});
   host->close_window("reused");  // unknown by now: ignored
   EXPECT_EQ(second.size(), 1u);
+}
+
+// ---- what other programs do to our windows ----
+
+// A client of our own display, as another program would be.
+class OtherClient {
+ public:
+  OtherClient() : display_(XOpenDisplay(nullptr)) {}
+  ~OtherClient() {
+    if (display_) XCloseDisplay(display_);
+  }
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  void destroy(unsigned long xid) { done(XDestroyWindow(display_, xid)); }
+  void unmap(unsigned long xid) { done(XUnmapWindow(display_, xid)); }
+  // What a window manager does to minimise: the hidden state in _NET_WM_STATE.
+  void set_hidden(unsigned long xid, bool hidden) {
+    Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+    Atom value = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
+    done(XChangeProperty(display_, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value),
+                         hidden ? 1 : 0));
+  }
+
+ private:
+  void done(int) { XSync(display_, False); }
+  Display* display_;
+};
+
+// Criticals (and, when asked, warnings) from GTK, GDK or GLib end this
+// process while it lives.
+class FatalCriticals {
+ public:
+  explicit FatalCriticals(bool warnings_too = false)
+      : before_(g_log_set_always_fatal(static_cast<GLogLevelFlags>(
+            G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL | (warnings_too ? G_LOG_LEVEL_WARNING : 0)))) {}
+  ~FatalCriticals() { g_log_set_always_fatal(before_); }
+
+ private:
+  GLogLevelFlags before_;
+};
+
+WindowOptions popup_window(const std::string& label) {
+  WindowOptions o = page_window(label);
+  o.route = "index.html#/hud";
+  o.decorations = false;
+  o.always_on_top = true;
+  o.skip_taskbar = true;
+  o.resizable = false;
+  o.focused = false;
+  o.visible = false;
+  o.popup = true;
+  o.close_when_page_dies = true;
+  return o;
+}
+
+TEST_F(GtkHostTest, AWindowAnotherClientDestroysEndsLikeAClose) {
+  OtherClient other;
+  ASSERT_TRUE(other.ok());
+  // Not even GDK's "unexpectedly destroyed": the window is torn down before
+  // its X resources are found missing.
+  FatalCriticals strict(/*warnings_too=*/true);
+  for (const WindowOptions& o : {page_window("destroyed-main"), popup_window("destroyed-popup")}) {
+    SCOPED_TRACE(o.label);
+    std::vector<WindowEvent> events;
+    ASSERT_TRUE(open_page(o, [&events](WindowEvent e) { events.push_back(e); }));
+    host->show_without_focus(o.label);
+    ASSERT_TRUE(pump_until([&] { return host->window_visible(o.label); }));
+    other.destroy(xid_of(o.label));
+    ASSERT_TRUE(pump_until([&] { return !host->window_exists(o.label); }, 5s)) << "the window is gone for us too";
+    EXPECT_EQ(events.back(), WindowEvent::Destroyed);
+    EXPECT_EQ(std::count(events.begin(), events.end(), WindowEvent::Destroyed), 1);
+    pump_for(300ms);  // what GTK still had queued for the vanished window
+  }
+  // The program goes on: the same label opens again and its page answers.
+  ASSERT_TRUE(open_page(page_window("destroyed-main")));
+  EXPECT_EQ(js("destroyed-main", "return 6 * 7;"), 42);
+  host->close_window("destroyed-main");
+}
+
+TEST_F(GtkHostTest, AWindowUnmappedOrMinimisedByAnotherClientIsNotVisibleUntilShownAgain) {
+  OtherClient other;
+  ASSERT_TRUE(other.ok());
+  const std::string label = "unmapped-popup";
+  ASSERT_TRUE(open_page(popup_window(label)));
+  host->show_without_focus(label);
+  ASSERT_TRUE(pump_until([&] { return host->window_visible(label); }));
+  unsigned long xid = xid_of(label);
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool visible;
+  } steps[] = {
+      {"unmapped by another client", [&] { other.unmap(xid); }, false},
+      {"shown again by us", [&] { host->show_without_focus(label); }, true},
+      {"minimised by a window manager", [&] { other.set_hidden(xid, true); }, false},
+      {"restored by the window manager", [&] { other.set_hidden(xid, false); }, true},
+      {"unmapped again", [&] { other.unmap(xid); }, false},
+      {"shown again by us", [&] { host->show_without_focus(label); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_TRUE(pump_until([&] { return host->window_visible(label) == step.visible; }, 5s));
+    pump_for(100ms);
+    EXPECT_EQ(host->window_visible(label), step.visible) << "and it stays so";
+  }
+  std::string info = run_command("xwininfo -id " + std::to_string(xid));
+  EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
+  host->close_window(label);
+}
+
+// The web processes this process has started, oldest first.
+std::vector<pid_t> web_processes() {
+  std::vector<std::pair<unsigned long long, pid_t>> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = test::read_file(entry.path() / "stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    // After the name: state, parent, ... the start time is field 22 of stat.
+    if (fields.size() < 20 || std::stol(fields[1]) != ::getpid()) continue;
+    found.emplace_back(std::stoull(fields[19]), static_cast<pid_t>(std::stol(name)));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<pid_t> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+// The web process that came with a window: the one that was not there before.
+std::optional<pid_t> new_web_process(const std::vector<pid_t>& before) {
+  for (pid_t p : web_processes()) {
+    if (std::find(before.begin(), before.end(), p) == before.end()) return p;
+  }
+  return std::nullopt;
+}
+
+TEST_F(GtkHostTest, APageWhoseProcessDiesIsLoadedAgainOrItsPopupWindowCloses) {
+  FatalCriticals strict;
+  // An ordinary window loads its page again.
+  auto before = web_processes();
+  ASSERT_TRUE(open_page(page_window("crashed-main")));
+  auto process = new_web_process(before);
+  ASSERT_TRUE(process) << "no web process of its own";
+  EXPECT_EQ(js("crashed-main", "window.__before_crash = true; return 1;"), 1);
+  std::size_t readies = w_readies("crashed-main");
+  ASSERT_EQ(::kill(*process, SIGKILL), 0);
+  ASSERT_TRUE(pump_until([&] { return w_readies("crashed-main") > readies; }, 15s)) << "the page never came back";
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(host->web_view("crashed-main")); }));
+  EXPECT_EQ(js("crashed-main", "return [typeof window.__before_crash, 6 * 7];"), json::array({"undefined", 42}))
+      << "a fresh page that answers";
+  EXPECT_TRUE(host->window_exists("crashed-main"));
+  host->close_window("crashed-main");
+
+  // A popup window ends as if it were closed.
+  std::vector<WindowEvent> events;
+  before = web_processes();
+  ASSERT_TRUE(open_page(popup_window("crashed-popup"), [&events](WindowEvent e) { events.push_back(e); }));
+  host->show_without_focus("crashed-popup");
+  process = new_web_process(before);
+  ASSERT_TRUE(process) << "no web process of its own";
+  ASSERT_EQ(::kill(*process, SIGKILL), 0);
+  ASSERT_TRUE(pump_until([&] { return !host->window_exists("crashed-popup"); }, 15s));
+  EXPECT_EQ(events, std::vector<WindowEvent>{WindowEvent::Destroyed});
+}
+
+TEST_F(GtkHostTest, EveryWindowCarriesTheProgramsIcon) {
+  if (run_command("command -v xprop").empty()) GTEST_SKIP() << "no xprop (x11-utils) to read the window back";
+  for (const WindowOptions& o : {page_window("icon-main"), popup_window("icon-popup")}) {
+    SCOPED_TRACE(o.label);
+    ASSERT_TRUE(host->build_window(o, {}));
+    host->show_without_focus(o.label);
+    ASSERT_TRUE(pump_until([&] { return host->window_visible(o.label); }));
+    std::string icon = run_command("xprop -id " + std::to_string(xid_of(o.label)) + " _NET_WM_ICON");
+    EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
+    host->close_window(o.label);
+  }
 }
 
 TEST_F(GtkHostTest, WindowStateIsReadableWhileTheMainThreadIsBusy) {

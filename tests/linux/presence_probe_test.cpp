@@ -411,20 +411,29 @@ TEST(PresenceSessionObserver, ScreenSaverSignalsSetTheDisplayFlag) {
   observer.stop();
 }
 
-// Just enough of logind on a private bus: the manager finds session "c7" (by
-// id, or by our process id) and the session object has a LockedHint.
-class FakeLogind {
+// A D-Bus service on a private bus, on a thread of its own: a well-known
+// name, objects described by introspection XML, and answers from the test
+// (called on the service's thread).
+class StandInService {
  public:
-  static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/c7";
+  // The reply to a method call, or null for an error reply.
+  using Answer = std::function<GVariant*(const std::string& method, GVariant* params)>;
+  using Property = std::function<GVariant*(const std::string& name)>;
+  struct Object {
+    const char* path;
+    int interface_index;  // in the introspection XML
+  };
 
-  FakeLogind(const test::PrivateBus& bus, bool locked_hint) : locked_hint_(locked_hint) {
+  StandInService(const test::PrivateBus& bus, const char* name, const char* xml, std::vector<Object> objects,
+                 Answer answer, Property property = {})
+      : name_(name), xml_(xml), objects_(std::move(objects)), answer_(std::move(answer)), property_(std::move(property)) {
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this, &bus] { run(bus); });
     std::unique_lock<std::mutex> lock(mutex_);
     ready_cv_.wait(lock, [this] { return ready_; });
   }
-  ~FakeLogind() {
+  ~StandInService() {
     g_main_loop_quit(loop_);
     thread_.join();
     if (connection_) {
@@ -434,8 +443,8 @@ class FakeLogind {
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
   }
-  FakeLogind(const FakeLogind&) = delete;
-  FakeLogind& operator=(const FakeLogind&) = delete;
+  StandInService(const StandInService&) = delete;
+  StandInService& operator=(const StandInService&) = delete;
 
   bool ok() const { return owned_; }
   GDBusConnection* connection() const { return connection_; }
@@ -447,20 +456,19 @@ class FakeLogind {
     if (connection_) {
       GVariant* reply = g_dbus_connection_call_sync(
           connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.login1", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-          nullptr, nullptr);
+          g_variant_new("(su)", name_, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
       if (reply) {
         guint32 result = 0;
         g_variant_get(reply, "(u)", &result);
         g_variant_unref(reply);
         owned_ = result == 1;
       }
-      GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-      static const GDBusInterfaceVTable vtable = {&FakeLogind::on_call, &FakeLogind::on_get, nullptr, {}};
-      ids_.push_back(g_dbus_connection_register_object(connection_, "/org/freedesktop/login1", info->interfaces[0],
-                                                       &vtable, this, nullptr, nullptr));
-      ids_.push_back(g_dbus_connection_register_object(connection_, kSessionPath, info->interfaces[1], &vtable, this,
-                                                       nullptr, nullptr));
+      GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml_, nullptr);
+      static const GDBusInterfaceVTable vtable = {&StandInService::on_call, &StandInService::on_get, nullptr, {}};
+      for (const Object& o : objects_) {
+        ids_.push_back(g_dbus_connection_register_object(connection_, o.path, info->interfaces[o.interface_index],
+                                                         &vtable, this, nullptr, nullptr));
+      }
       g_dbus_node_info_unref(info);
     }
     {
@@ -476,41 +484,26 @@ class FakeLogind {
   }
 
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                      GVariant* params, GDBusMethodInvocation* invocation, gpointer) {
-    bool found = false;
-    if (g_strcmp0(method, "GetSession") == 0) {
-      const gchar* id = nullptr;
-      g_variant_get(params, "(&s)", &id);
-      found = g_strcmp0(id, "c7") == 0;
-    } else if (g_strcmp0(method, "GetSessionByPID") == 0) {
-      guint32 pid = 0;
-      g_variant_get(params, "(u)", &pid);
-      found = pid == static_cast<guint32>(getpid());
-    }
-    if (found) {
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kSessionPath));
+                      GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
+    GVariant* reply = static_cast<StandInService*>(data)->answer_(method, params);
+    if (reply) {
+      g_dbus_method_invocation_return_value(invocation, reply);
     } else {
-      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.login1.NoSuchSession", "no such session");
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "refused");
     }
   }
 
-  static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                          gpointer self) {
-    return g_variant_new_boolean(static_cast<FakeLogind*>(self)->locked_hint_);
+  static GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
+                          gpointer data) {
+    auto* self = static_cast<StandInService*>(data);
+    return self->property_ ? self->property_(property) : nullptr;
   }
 
-  static constexpr const char* kIntrospection =
-      "<node>"
-      "<interface name='org.freedesktop.login1.Manager'>"
-      "<method name='GetSession'><arg type='s' direction='in'/><arg type='o' direction='out'/></method>"
-      "<method name='GetSessionByPID'><arg type='u' direction='in'/><arg type='o' direction='out'/></method>"
-      "</interface>"
-      "<interface name='org.freedesktop.login1.Session'>"
-      "<property name='LockedHint' type='b' access='read'/>"
-      "</interface>"
-      "</node>";
-
-  bool locked_hint_;
+  const char* name_;
+  const char* xml_;
+  std::vector<Object> objects_;
+  Answer answer_;
+  Property property_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   GDBusConnection* connection_ = nullptr;
@@ -520,6 +513,99 @@ class FakeLogind {
   std::mutex mutex_;
   std::condition_variable ready_cv_;
   bool ready_ = false;
+};
+
+// One idle inhibitor as logind lists it.
+struct Inhibitor {
+  std::string what;  // colon-separated, e.g. "sleep:idle"
+  std::string mode;  // "block" or "delay"
+};
+
+// Just enough of logind on a private bus: the manager finds session "c7" (by
+// id, or by our process id) and lists the inhibitors the test sets; the
+// session object has a LockedHint.
+class FakeLogind {
+ public:
+  static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/c7";
+
+  FakeLogind(const test::PrivateBus& bus, bool locked_hint)
+      : locked_hint_(locked_hint),
+        service_(bus, "org.freedesktop.login1", kIntrospection, {{"/org/freedesktop/login1", 0}, {kSessionPath, 1}},
+                 [this](const std::string& method, GVariant* params) { return answer(method, params); },
+                 [this](const std::string&) { return g_variant_new_boolean(locked_hint_); }) {}
+
+  bool ok() const { return service_.ok(); }
+  GDBusConnection* connection() const { return service_.connection(); }
+  void set_inhibitors(std::vector<Inhibitor> list) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inhibitors_ = std::move(list);
+  }
+
+ private:
+  GVariant* answer(const std::string& method, GVariant* params) {
+    if (method == "ListInhibitors") {
+      GVariantBuilder list;
+      g_variant_builder_init(&list, G_VARIANT_TYPE("a(ssssuu)"));
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Inhibitor& i : inhibitors_) {
+        g_variant_builder_add(&list, "(ssssuu)", i.what.c_str(), "player", "Playing a video", i.mode.c_str(), 1000u,
+                              4242u);
+      }
+      return g_variant_new("(a(ssssuu))", &list);
+    }
+    bool found = false;
+    if (method == "GetSession") {
+      const gchar* id = nullptr;
+      g_variant_get(params, "(&s)", &id);
+      found = g_strcmp0(id, "c7") == 0;
+    } else if (method == "GetSessionByPID") {
+      guint32 pid = 0;
+      g_variant_get(params, "(u)", &pid);
+      found = pid == static_cast<guint32>(getpid());
+    }
+    return found ? g_variant_new("(o)", kSessionPath) : nullptr;
+  }
+
+  static constexpr const char* kIntrospection =
+      "<node>"
+      "<interface name='org.freedesktop.login1.Manager'>"
+      "<method name='GetSession'><arg type='s' direction='in'/><arg type='o' direction='out'/></method>"
+      "<method name='GetSessionByPID'><arg type='u' direction='in'/><arg type='o' direction='out'/></method>"
+      "<method name='ListInhibitors'><arg type='a(ssssuu)' direction='out'/></method>"
+      "</interface>"
+      "<interface name='org.freedesktop.login1.Session'>"
+      "<property name='LockedHint' type='b' access='read'/>"
+      "</interface>"
+      "</node>";
+
+  bool locked_hint_;
+  std::mutex mutex_;
+  std::vector<Inhibitor> inhibitors_;
+  StandInService service_;  // last: its thread may call back as soon as it runs
+};
+
+// GNOME's session manager, as far as the idle question goes: IsInhibited
+// answers for the inhibit flags the test sets (8 is idle, 4 suspend).
+class FakeGnomeSession {
+ public:
+  explicit FakeGnomeSession(const test::PrivateBus& bus)
+      : service_(bus, "org.gnome.SessionManager", kIntrospection, {{"/org/gnome/SessionManager", 0}},
+                 [this](const std::string& method, GVariant* params) -> GVariant* {
+                   if (method != "IsInhibited") return nullptr;
+                   guint32 asked = 0;
+                   g_variant_get(params, "(u)", &asked);
+                   return g_variant_new("(b)", (flags_.load() & asked) != 0);
+                 }) {}
+  bool ok() const { return service_.ok(); }
+  void set_flags(guint32 flags) { flags_ = flags; }
+
+ private:
+  static constexpr const char* kIntrospection =
+      "<node><interface name='org.gnome.SessionManager'>"
+      "<method name='IsInhibited'><arg type='u' direction='in'/><arg type='b' direction='out'/></method>"
+      "</interface></node>";
+  std::atomic<guint32> flags_{0};
+  StandInService service_;
 };
 
 GVariant* locked_hint_changed(bool locked) {
@@ -571,6 +657,70 @@ TEST(PresenceSessionObserver, LogindLockStateSetsTheLockedFlag) {
     g_object_unref(stranger);
     EXPECT_FALSE(display_off.load());
     observer.stop();
+  }
+}
+
+TEST(PresenceSessionObserver, IdleInhibitorsMakeTheDisplayRequired) {
+  test::TempDir tmp;
+  test::PrivateBus system_bus(tmp.path(), "system");
+  test::PrivateBus session_bus(tmp.path(), "session");
+  if (!system_bus.start() || !session_bus.start()) GTEST_SKIP() << "dbus-daemon is not available or did not start";
+  FakeLogind logind(system_bus, /*locked_hint=*/false);
+  FakeGnomeSession gnome(session_bus);
+  ASSERT_TRUE(logind.ok() && gnome.ok());
+
+  std::atomic<bool> locked{false};
+  std::atomic<bool> display_off{false};
+  std::atomic<bool> display_required{false};
+  SessionObserverOptions options;
+  options.session_bus_address = session_bus.address();
+  options.system_bus_address = system_bus.address();
+  options.session_id = "c7";
+  options.retry_period = 50ms;
+  options.display_required = &display_required;
+  options.inhibitor_poll_period = 20ms;
+  SessionObserver observer(locked, display_off, options);
+  ASSERT_TRUE(observer.start());
+
+  struct Case {
+    const char* name;
+    std::vector<Inhibitor> logind;
+    guint32 gnome_flags;
+    bool required;
+  } cases[] = {
+      {"a video player's idle lock with logind", {{"idle", "block"}}, 0, true},
+      {"nothing inhibits", {}, 0, false},
+      {"idle among other things", {{"sleep:idle:handle-lid-switch", "block"}}, 0, true},
+      {"only sleep is blocked", {{"sleep", "block"}, {"shutdown", "block"}}, 0, false},
+      {"GNOME's session manager holds an idle inhibitor", {}, 8 | 4, true},
+      {"a delay is no inhibitor of idleness", {{"idle", "delay"}}, 4, false},
+      {"both say so", {{"idle", "block"}}, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logind.set_inhibitors(c.logind);
+    gnome.set_flags(c.gnome_flags);
+    EXPECT_TRUE(wait_until([&] { return display_required.load() == c.required; }));
+    std::this_thread::sleep_for(100ms);  // several polls later it still holds
+    EXPECT_EQ(display_required.load(), c.required);
+  }
+  EXPECT_FALSE(locked.load());
+  EXPECT_FALSE(display_off.load());
+
+  // logind goes away: nothing is inhibited any more as far as we know.
+  gnome.set_flags(0);
+  logind.set_inhibitors({{"idle", "block"}});
+  ASSERT_TRUE(wait_until([&] { return display_required.load(); }));
+  system_bus.stop();
+  EXPECT_TRUE(wait_until([&] { return !display_required.load(); }));
+  observer.stop();
+}
+
+TEST(PresenceX11Probe, DisplayRequiredIsTheObserversCachedVerdict) {
+  for (bool required : {true, false}) {
+    DISPLAY_REQUIRED = required;
+    X11Presence probe({":4095", false});  // no X server: the reading is neutral otherwise
+    EXPECT_EQ(probe.read(false).display_required, required);
   }
 }
 

@@ -15,33 +15,10 @@ artifacts=$3
 mkdir -p "$artifacts"
 rm -f "$artifacts"/smoke-*.png
 
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "smoke: FAIL: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "$artifacts/smoke-failure.png" 2>/dev/null || true
-  [ -f "$work/app.log" ] && tail -40 "$work/app.log" >&2
-  exit 1
-}
-
-[ -n "${DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no private desktop: run under mv_private_desktop"
-
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-export LANG=C.UTF-8 NO_AT_BRIDGE=1
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 
 # The stores: English, and the eye-rest reminder missed 30 s ago by a program
 # that stopped a minute ago, so it fires 8 s after start.
-data="$XDG_DATA_HOME/io.morvanith.app"
-mkdir -p "$data"
 now=$(date +%s)
 printf '{"language": "en"}' >"$data/settings.json"
 cat >"$data/scheduler_state.json" <<EOF
@@ -49,25 +26,6 @@ cat >"$data/scheduler_state.json" <<EOF
  "entries": {"builtin-eye-rest": {"next_fire_ts": $((now - 30)), "snoozed": false, "last_fixed_minute_key": null}}}
 EOF
 
-# Names are regular expressions; the dashboard's title "澜禾 Morvanith" is the
-# one that ends in "Morvanith".
-wait_window() {  # name, seconds -> prints the window id
-  local name=$1 secs=$2 id
-  for _ in $(seq $((secs * 10))); do
-    id=$(xdotool search --onlyvisible --name "${name}" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {  # name, seconds
-  local name=$1 secs=$2
-  for _ in $(seq $((secs * 10))); do
-    xdotool search --onlyvisible --name "${name}" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
 instances() { pgrep -f -x "$prog( .*)?" | wc -l; }
 
 start=$(date +%s.%N)
@@ -96,7 +54,7 @@ closed_at=$(date +%s)
 "$xclose" "$hud_id"
 wait_gone "^Morvanith Reminder$" 20 || fail "the HUD did not close"
 for _ in $(seq 50); do
-  next=$(tr -d ' \n' <"$data/scheduler_state.json" | grep -o '"builtin-eye-rest":{[^}]*' | grep -o '"next_fire_ts":[0-9]*' | cut -d: -f2 || true)
+  next=$(timer_entry builtin-eye-rest | grep -o '"next_fire_ts":[0-9]*' | cut -d: -f2 || true)
   [ -n "$next" ] && [ "$next" -ge $((closed_at + 20 * 60 - 5)) ] && break
   sleep 0.1
 done

@@ -48,4 +48,36 @@ std::string date_key_at(std::int64_t ts) { return format_local(ts, "%Y-%m-%d"); 
 
 int local_hour(const std::tm& local) { return local.tm_hour; }
 
+namespace {
+
+// The local offset and zone name now and half a year on, so that two zones
+// that differ only in daylight saving tell apart.
+std::string local_zone_fingerprint(std::int64_t now) {
+  std::string out;
+  for (std::int64_t at : {now, now + 182 * 86400}) {
+    auto local = local_datetime_from_unix(at);
+    if (!local) continue;
+#ifdef _WIN32
+    out += format_datetime(*local, "%z %Z;");
+#else
+    out += std::to_string(local->tm_gmtoff) + " " + (local->tm_zone ? local->tm_zone : "") + ";";
+#endif
+  }
+  return out;
+}
+
+}  // namespace
+
+bool TimeZoneWatch::changed(std::int64_t now) {
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+  std::string current = local_zone_fingerprint(now);
+  const bool differs = last_ && *last_ != current;
+  last_ = std::move(current);
+  return differs;
+}
+
 }  // namespace mv

@@ -33,4 +33,17 @@ std::string date_key_at(std::int64_t ts);
 // Hour of the local day, 0 to 23.
 int local_hour(const std::tm& local);
 
+// Follows the system time zone (TZ, /etc/localtime) while the program runs:
+// the C library reads it once and keeps it, so a change made by the user
+// shows only after the zone is read again. `changed` reads it again and
+// tells whether local time now differs from what it was at the last call;
+// the first call only takes note.
+class TimeZoneWatch {
+ public:
+  bool changed(std::int64_t now);
+
+ private:
+  std::optional<std::string> last_;
+};
+
 }  // namespace mv

@@ -52,6 +52,26 @@ void rearm_after_sleep(AppState& state, std::int64_t now) {
   }
 }
 
+// After a change of time zone the clock times of fixed-time tasks mean other
+// instants: each next time still ahead is found again in the new zone (a
+// postponement, being relative, stays; a due time waits to fire as it is).
+// True when a timer moved.
+bool follow_new_time_zone(AppState& state, std::int64_t now) {
+  bool moved = false;
+  for (const ReminderTask& task : state.tasks) {
+    const auto* fixed = std::get_if<FixedTimeTrigger>(&task.trigger);
+    if (!task.enabled || !fixed) continue;
+    TaskTimerEntry* entry = find_timer_entry(state.timers, task.id);
+    if (!entry || entry->snoozed || !entry->next_fire_ts || *entry->next_fire_ts <= now) continue;
+    auto next = compute_next_fire(now, fixed->times, fixed->weekdays, entry->last_fixed_minute_key);
+    if (next != entry->next_fire_ts) {
+      entry->next_fire_ts = next;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
 bool is_countdown(const ReminderTask& task) { return std::holds_alternative<CountdownTrigger>(task.trigger); }
 
 // The due scan: the first enabled task whose timer is due fires; during
@@ -126,6 +146,8 @@ TickOutcome scheduler_tick_locked(AppState& state, const TickInputs& in, std::ui
   TickOutcome out;
   const std::int64_t now = in.now;
   const AppSettings& settings = state.settings;
+
+  if (in.time_zone_changed && follow_new_time_zone(state, now)) save_scheduler_state_quietly(state, now);
 
   // Popup watchdog.
   std::int64_t shown = 0;
@@ -232,7 +254,11 @@ TickOutcome scheduler_tick_locked(AppState& state, const TickInputs& in, std::ui
 
 void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopState& loop, std::int64_t now) {
   ++loop.tick_counter;
-  const TickInputs in = tick_inputs_from(now, app.presence->read(true));
+  // Read first, so that everything the tick reads in local time is in the new zone.
+  const bool zone_changed =
+      loop.tick_counter % kTimeZoneCheckEveryTicks == 1 && loop.time_zone.changed(now);
+  TickInputs in = tick_inputs_from(now, app.presence->read(true));
+  in.time_zone_changed = zone_changed;
   const bool visible = app.popups->popup_window_visible();
   const bool main_exists = app.host->window_exists("main");
 

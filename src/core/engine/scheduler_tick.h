@@ -13,6 +13,7 @@
 
 #include "core/app_context.h"
 #include "core/app_state.h"
+#include "core/base/clock.h"
 #include "core/engine/presence.h"
 
 namespace mv {
@@ -24,6 +25,8 @@ inline constexpr std::int64_t kSleepGapSecs = 46;
 inline constexpr std::uint32_t kAwayThresholdFloorSecs = 60;
 inline constexpr std::int64_t kBusyPostponeSecs = 300;
 inline constexpr std::uint32_t kSaveEveryTicks = 30;
+// How often the system time zone is read again.
+inline constexpr std::uint32_t kTimeZoneCheckEveryTicks = 60;
 
 // What a tick reads before it takes the lock.
 struct TickInputs {
@@ -33,6 +36,9 @@ struct TickInputs {
   bool away = false;
   bool display_required = false;
   bool fullscreen_foreground = false;
+  // The system time zone changed since the last look: local clock times now
+  // mean other instants.
+  bool time_zone_changed = false;
 };
 
 TickInputs tick_inputs_from(std::int64_t now, const PresenceReadings& readings);
@@ -41,6 +47,7 @@ TickInputs tick_inputs_from(std::int64_t now, const PresenceReadings& readings);
 struct SchedulerLoopState {
   std::uint32_t tick_counter = 0;
   std::optional<std::string> last_tooltip;
+  TimeZoneWatch time_zone;
 };
 
 // What the tick does once the lock is released.

@@ -60,13 +60,15 @@ class Host {
   // ---- windows ----
   // Builds a window with its web view (main thread).
   virtual Status build_window(const WindowOptions& options, WindowEventHandler on_event) = 0;
-  // Whether a window exists / is mapped and visible. Any thread; never waits
-  // for the main thread.
+  // Whether a window exists / is really on screen: mapped by the window
+  // system, not minimised, whoever unmapped or minimised it. Any thread;
+  // never waits for the main thread.
   virtual bool window_exists(std::string_view label) const = 0;
   virtual bool window_visible(std::string_view label) const = 0;
   // Main thread. Unknown labels are ignored.
   virtual void close_window(std::string_view label) = 0;
-  // Shows the window above the others without giving it the focus.
+  // Shows the window above the others without giving it the focus; also
+  // maps again a window that someone else unmapped or minimised.
   virtual void show_without_focus(std::string_view label) = 0;
   // Un-minimizes, shows, raises and focuses the window as far as the window
   // manager allows.

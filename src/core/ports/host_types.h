@@ -42,6 +42,9 @@ struct WindowOptions {
   bool shadow = true;
   bool file_drop = true;        // drag-and-drop events reach the page
   bool popup = false;           // a notification-style window: no focus on map, utility type
+  // When the page's process dies (a crash, the out-of-memory killer): close
+  // the window as a user's close would, instead of loading the page again.
+  bool close_when_page_dies = false;
   std::optional<Rgba> background;
 };
 

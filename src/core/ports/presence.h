@@ -16,6 +16,10 @@ namespace mv {
 inline std::atomic<bool> SESSION_LOCKED{false};
 // Set while the observer last heard that the console display is off.
 inline std::atomic<bool> DISPLAY_OFF{false};
+// Set while the desktop last reported that some program keeps the display on
+// (an idle inhibitor: a video player, a presentation). Kept by the session
+// observer, read by the presence probe without waiting for anything.
+inline std::atomic<bool> DISPLAY_REQUIRED{false};
 
 // What the session itself says about its lock, when it can be asked.
 enum class SessionLockState { unknown, unlocked, locked };

@@ -1,5 +1,7 @@
 #include "platform/fake/fake_host.h"
 
+#include <utility>
+
 #include "core/ports/events.h"
 
 namespace mv::platform {
@@ -103,6 +105,7 @@ bool FakeHost::post(std::function<void()> job) {
 }
 
 bool FakeHost::post_and_wait(std::function<void()> job) {
+  if (auto meanwhile = std::exchange(before_next_main_step, nullptr)) meanwhile();
   job();
   return true;
 }

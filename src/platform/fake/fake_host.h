@@ -71,6 +71,9 @@ class FakeHost : public Host {
   std::optional<std::pair<double, double>> fake_cursor;
   std::optional<std::filesystem::path> data_dir;
   bool fail_builds = false;
+  // Runs once, just before the next job handed over with post_and_wait: what
+  // the user or the window system did on the main thread in the meantime.
+  std::function<void()> before_next_main_step;
   CommandHandler command_handler;
   std::map<std::string, SchemeHandler> schemes;
   ExitRequestHandler exit_handler;

@@ -12,6 +12,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gdk/gdkx.h>
+// Xlib defines Status as a macro; ours is a type.
+#undef Status
+
 #include "core/records/data_dir.h"
 #include "platform/linux/gtk_host_impl.h"
 #include "platform/linux/page_bridge.h"
@@ -73,6 +77,22 @@ Monitor describe(GdkMonitor* m, int index) {
   out.work_height = scaled_size(wa.height, s);
   out.scale = s;
   return out;
+}
+
+void set_window_icons(const std::vector<std::vector<std::uint8_t>>& pngs) {
+  GList* icons = nullptr;
+  for (const auto& png : pngs) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) continue;
+    bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    bool closed = gdk_pixbuf_loader_close(loader, nullptr);  // always, once
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) icons = g_list_append(icons, g_object_ref(pixbuf));
+    g_object_unref(loader);
+  }
+  if (!icons) return;
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 }  // namespace
@@ -139,6 +159,12 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
   ::setenv("GDK_BACKEND", "x11", 1);
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X display");
+  // GDK ends the process on any X error that no trap of its own expects. A
+  // trap that is never popped sits under all of GDK's: theirs still see
+  // their errors first, and the rest (requests on a window that another
+  // client destroyed, say) are dropped instead of ending the program.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  set_window_icons(options.window_icons_png);
 
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);

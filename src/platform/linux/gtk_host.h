@@ -8,12 +8,14 @@
 // are refused.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/ports/host.h"
@@ -37,13 +39,18 @@ using PageProvider = std::function<std::optional<PageAsset>(std::string_view pat
 
 struct GtkHostOptions {
   PageProvider pages;
+  // The program's picture in one or more sizes (PNG files), the icon of
+  // every window; pictures that do not decode are left out.
+  std::vector<std::vector<std::uint8_t>> window_icons_png;
 };
 
 class GtkHost final : public Host {
  public:
   // Opens the X display (GDK's X11 backend, whatever the session offers) and
   // the web context. Call it on the thread that will run the loop: that
-  // thread becomes the main thread.
+  // thread becomes the main thread. X errors never end the program: another
+  // client may destroy our windows at any time, and GDK's requests on them
+  // then fail.
   static Result<std::unique_ptr<GtkHost>> create(GtkHostOptions options);
   ~GtkHost() override;
   GtkHost(const GtkHost&) = delete;

@@ -33,6 +33,13 @@ struct HostWindow {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   bool focused = false;
+  // On screen only while all three hold: GTK mapped it, the X server says it
+  // is mapped (another client may unmap it behind GTK's back) and nobody
+  // minimised it.
+  bool mapped = false;
+  bool server_mapped = false;
+  bool minimised = false;
+  bool on_screen() const { return mapped && server_mapped && !minimised; }
   bool dragging = false;  // an outside file drag is over the view
   bool dropping = false;  // its data has been asked for
 };
@@ -49,7 +56,7 @@ struct GtkHost::Impl {
 
   // ---- any thread, under `mutex` ----
   mutable std::mutex mutex;
-  // Every live window by label, with whether it is mapped; read by
+  // Every live window by label, with whether it is on screen; read by
   // window_exists / window_visible without touching GTK.
   std::map<std::string, bool, std::less<>> visible_by_label;
   CommandHandler command_handler;
@@ -80,7 +87,8 @@ struct GtkHost::Impl {
 
   // gtk_host_windows.cpp
   Status build(const WindowOptions& options, WindowEventHandler handler);
-  void set_visible(const HostWindow& w, bool visible);
+  void note_visibility(const HostWindow& w);
+  void page_died(HostWindow& w, WebKitWebProcessTerminationReason reason);
   void forget(HostWindow* w);
 
   // gtk_host_page.cpp

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/linux/gtk_host_impl.h"
 #include "platform/linux/page_bridge.h"
@@ -60,12 +61,65 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_map(GtkWidget*, gpointer data) {
   auto* w = static_cast<HostWindow*>(data);
-  w->host->set_visible(*w, true);
+  w->mapped = true;
+  w->host->note_visibility(*w);
 }
 
 void on_unmap(GtkWidget*, gpointer data) {
   auto* w = static_cast<HostWindow*>(data);
-  w->host->set_visible(*w, false);
+  w->mapped = false;
+  w->server_mapped = false;
+  w->host->note_visibility(*w);
+}
+
+// What the X server reports, which includes other clients unmapping the
+// window (xdotool, a window manager's minimise); GTK's own map state never
+// hears of those.
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<HostWindow*>(data);
+  w->server_mapped = true;
+  w->host->note_visibility(*w);
+  return FALSE;
+}
+
+gboolean on_unmap_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<HostWindow*>(data);
+  w->server_mapped = false;
+  w->host->note_visibility(*w);
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* w = static_cast<HostWindow*>(data);
+  w->minimised = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  w->host->note_visibility(*w);
+  return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* w = static_cast<HostWindow*>(data);
+  w->host->page_died(*w, reason);
+}
+
+// Another client destroyed our toplevel (XDestroyWindow, `xdotool
+// windowclose`). Left to GDK, the window's X resources vanish under GTK and
+// WebKit, which then trip over a missing frame clock; tearing the widget
+// down first, while GDK still has everything, ends it like a close. The X
+// errors of that teardown (the window is gone already) are trapped.
+GdkFilterReturn on_raw_x_event(GdkXEvent* raw, GdkEvent*, gpointer data) {
+  auto* xevent = static_cast<XEvent*>(raw);
+  auto* w = static_cast<HostWindow*>(data);
+  if (xevent->type != DestroyNotify) return GDK_FILTER_CONTINUE;
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  if (!gdk || xevent->xdestroywindow.window != gdk_x11_window_get_xid(gdk)) return GDK_FILTER_CONTINUE;
+  gtk_widget_destroy(w->window);
+  return GDK_FILTER_REMOVE;
+}
+
+void on_realize(GtkWidget* widget, gpointer data) {
+  if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && GDK_IS_X11_WINDOW(gdk)) {
+    gdk_window_add_filter(gdk, on_raw_x_event, data);
+  }
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -261,6 +315,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   attach_bridge(*w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w.get());
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
   if (o.file_drop) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w.get());
@@ -271,6 +326,10 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   g_signal_connect(win, "focus-out-event", G_CALLBACK(on_focus_out), w.get());
   g_signal_connect(win, "map", G_CALLBACK(on_map), w.get());
   g_signal_connect(win, "unmap", G_CALLBACK(on_unmap), w.get());
+  g_signal_connect(win, "map-event", G_CALLBACK(on_map_event), w.get());
+  g_signal_connect(win, "unmap-event", G_CALLBACK(on_unmap_event), w.get());
+  g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), w.get());
+  g_signal_connect(win, "realize", G_CALLBACK(on_realize), w.get());
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w.get());
 
   {
@@ -284,13 +343,34 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   return {};
 }
 
-void GtkHost::Impl::set_visible(const HostWindow& w, bool visible) {
+void GtkHost::Impl::note_visibility(const HostWindow& w) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (auto it = visible_by_label.find(w.label); it != visible_by_label.end()) it->second = visible;
+  if (auto it = visible_by_label.find(w.label); it != visible_by_label.end()) it->second = w.on_screen();
+}
+
+void GtkHost::Impl::page_died(HostWindow& w, WebKitWebProcessTerminationReason reason) {
+  // Only we terminate a web process through the API, and then on purpose.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::fprintf(stderr, "[Morvanith] the page of the window \"%s\" stopped (%s)\n", w.label.c_str(),
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+  // Not from inside the view's own signal: the window may go away.
+  GtkHost::Impl* host = this;
+  std::string label = w.label;
+  std::uint64_t id = w.id;
+  queue->post([host, label, id] {
+    HostWindow* current = host->find(label);
+    if (!current || current->id != id || host->ending) return;
+    if (current->options.close_when_page_dies) {
+      gtk_widget_destroy(current->window);
+    } else {
+      webkit_web_view_reload(current->view);
+    }
+  });
 }
 
 void GtkHost::Impl::forget(HostWindow* w) {
   detach_bridge(*w);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->window)) gdk_window_remove_filter(gdk, on_raw_x_event, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
   g_signal_handlers_disconnect_by_data(w->view, w);
   WindowEventHandler handler = std::move(w->handler);
@@ -336,9 +416,17 @@ void GtkHost::show_without_focus(std::string_view label) {
     GtkWindow* gw = GTK_WINDOW(w->window);
     gtk_window_set_focus_on_map(gw, FALSE);
     gtk_window_set_keep_above(gw, TRUE);
-    if (!gtk_widget_get_visible(w->window)) gtk_widget_show(w->window);
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    if (!gtk_widget_get_visible(w->window)) {
+      gtk_widget_show(w->window);
+    } else if (!w->on_screen()) {
+      // Unmapped or minimised by someone else while GTK still counts it as
+      // shown: ask the server to map it again.
+      gtk_window_deiconify(gw);
+      if (gdk) gdk_window_show(gdk);
+    }
     // Raising stacks the window on top without activating it.
-    if (GdkWindow* gdk = gtk_widget_get_window(w->window)) gdk_window_raise(gdk);
+    if (gdk) gdk_window_raise(gdk);
   });
 }
 

@@ -21,6 +21,9 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* kScreenSaverInterfaces[] = {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"};
+constexpr const char* kGnomeSessionName = "org.gnome.SessionManager";
+constexpr const char* kGnomeSessionPath = "/org/gnome/SessionManager";
+constexpr guint32 kGnomeInhibitIdle = 8;
 // A method call on a bus that does not answer gives up after this long.
 constexpr int kCallTimeoutMs = 2000;
 
@@ -70,6 +73,7 @@ struct SessionObserver::Impl {
   GCancellable* cancellable = nullptr;  // cancelled once, at stop
   Bus session_bus;
   Bus system_bus;
+  GSource* inhibitor_poll = nullptr;
   std::string logind_session_id;
   std::atomic<bool> session_connected{false};
   std::atomic<bool> logind_ok{false};
@@ -120,7 +124,9 @@ struct SessionObserver::Impl {
     g_main_context_push_thread_default(context);
     connect(session_bus);
     connect(system_bus);
+    start_inhibitor_poll();
     if (!g_cancellable_is_cancelled(cancellable)) g_main_loop_run(loop);
+    stop_inhibitor_poll();
     disconnect(session_bus);
     disconnect(system_bus);
     g_main_context_pop_thread_default(context);
@@ -299,6 +305,75 @@ struct SessionObserver::Impl {
     g_free(invalidated);
   }
 
+  // --- idle inhibitors ------------------------------------------------------
+
+  void start_inhibitor_poll() {
+    if (!options.display_required || g_cancellable_is_cancelled(cancellable)) return;
+    read_inhibitors();
+    auto period = options.inhibitor_poll_period.count() > 0 ? options.inhibitor_poll_period.count() : 1;
+    inhibitor_poll = g_timeout_source_new(static_cast<guint>(period));
+    g_source_set_callback(inhibitor_poll, &Impl::on_inhibitor_poll, this, nullptr);
+    g_source_attach(inhibitor_poll, context);
+  }
+
+  void stop_inhibitor_poll() {
+    if (!inhibitor_poll) return;
+    g_source_destroy(inhibitor_poll);
+    g_source_unref(inhibitor_poll);
+    inhibitor_poll = nullptr;
+  }
+
+  static gboolean on_inhibitor_poll(gpointer data) {
+    static_cast<Impl*>(data)->read_inhibitors();
+    return G_SOURCE_CONTINUE;
+  }
+
+  void read_inhibitors() {
+    bool inhibited = logind_idle_inhibited() || gnome_idle_inhibited();
+    if (!g_cancellable_is_cancelled(cancellable)) options.display_required->store(inhibited);
+  }
+
+  // A method call that answers one value of the given type, or null.
+  GVariant* call(GDBusConnection* c, const char* name, const char* path, const char* iface, const char* method,
+                 GVariant* args, const char* reply_type) {
+    ErrorHolder err;
+    return g_dbus_connection_call_sync(c, name, path, iface, method, args, G_VARIANT_TYPE(reply_type),
+                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancellable, &err.error);
+  }
+
+  bool logind_idle_inhibited() {
+    if (!system_bus.connection) return false;
+    GVariant* reply = call(system_bus.connection, kLogindName, kLogindPath, kLogindManager, "ListInhibitors", nullptr,
+                           "(a(ssssuu))");
+    if (!reply) return false;
+    bool idle = false;
+    GVariantIter* list = nullptr;
+    g_variant_get(reply, "(a(ssssuu))", &list);
+    const gchar* what = nullptr;
+    const gchar* mode = nullptr;
+    while (!idle && g_variant_iter_next(list, "(&s&s&s&suu)", &what, nullptr, nullptr, &mode, nullptr, nullptr)) {
+      // "what" is a colon-separated list such as "sleep:idle"; only "block"
+      // holds idleness off ("delay" is for sleep and shutdown).
+      gchar** parts = g_strsplit(what, ":", -1);
+      idle = g_strv_contains(parts, "idle") && g_strcmp0(mode, "block") == 0;
+      g_strfreev(parts);
+    }
+    g_variant_iter_free(list);
+    g_variant_unref(reply);
+    return idle;
+  }
+
+  bool gnome_idle_inhibited() {
+    if (!session_bus.connection) return false;
+    GVariant* reply = call(session_bus.connection, kGnomeSessionName, kGnomeSessionPath, kGnomeSessionName,
+                           "IsInhibited", g_variant_new("(u)", kGnomeInhibitIdle), "(b)");
+    if (!reply) return false;
+    gboolean inhibited = FALSE;
+    g_variant_get(reply, "(b)", &inhibited);
+    g_variant_unref(reply);
+    return inhibited != FALSE;
+  }
+
   // --- stopping ------------------------------------------------------------
 
   static gboolean on_quit(gpointer data) {
@@ -360,7 +435,9 @@ bool g_process_observer_done = false;
 void ensure_session_observer() {
   std::lock_guard<std::mutex> lock(g_process_observer_mutex);
   if (g_process_observer || g_process_observer_done) return;
-  g_process_observer = new SessionObserver(SESSION_LOCKED, DISPLAY_OFF);
+  SessionObserverOptions options;
+  options.display_required = &DISPLAY_REQUIRED;
+  g_process_observer = new SessionObserver(SESSION_LOCKED, DISPLAY_OFF, options);
   if (!g_process_observer->start()) g_process_observer_done = true;
 }
 

@@ -9,6 +9,15 @@
 //   session bus  org.freedesktop.ScreenSaver and org.gnome.ScreenSaver
 //                ActiveChanged                              -> DISPLAY_OFF
 //
+// and, when asked for, asks every few seconds whether some program keeps the
+// display on (so the scheduler's tick only reads a cached flag):
+//
+//   system bus   logind ListInhibitors: an "idle" inhibitor in block mode
+//   session bus  GNOME's session manager IsInhibited(8, idle), which also
+//                holds what programs asked of org.freedesktop.ScreenSaver
+//                (that interface itself can only be asked to inhibit, not
+//                whether anyone did)                   -> DISPLAY_REQUIRED
+//
 // A bus that is missing, or that goes away, is tried again every 5 s; with no
 // bus at all (a CI machine) the thread just waits, harmlessly.
 //
@@ -34,6 +43,9 @@ struct SessionObserverOptions {
   // "auto" session, else the session of this process.
   std::optional<std::string> session_id;
   std::chrono::milliseconds retry_period{5000};
+  // Where the idle inhibitors' verdict goes; none: they are not read.
+  std::atomic<bool>* display_required = nullptr;
+  std::chrono::milliseconds inhibitor_poll_period{5000};
 };
 
 inline constexpr const char* kSessionObserverThreadName = "morvanith-win-s";
@@ -62,8 +74,9 @@ class SessionObserver {
   std::unique_ptr<Impl> impl_;
 };
 
-// Starts the process-wide observer over SESSION_LOCKED and DISPLAY_OFF on
-// the first call; later calls do nothing. At most one ever runs.
+// Starts the process-wide observer over SESSION_LOCKED, DISPLAY_OFF and
+// DISPLAY_REQUIRED on the first call; later calls do nothing. At most one
+// ever runs.
 void ensure_session_observer();
 // Stops the process-wide observer at process end; it is not started again.
 void stop_session_observer();

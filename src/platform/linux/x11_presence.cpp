@@ -291,6 +291,8 @@ struct X11Presence::Impl {
     std::lock_guard<std::mutex> lock(mutex);
     PresenceReadings neutral;
     neutral.unbiased_seconds = unbiased_clock_seconds();
+    // Cached by the session observer; asking the desktop here could block.
+    neutral.display_required = DISPLAY_REQUIRED.load();
     // Without a foreground window nothing proves a session flag stale.
     neutral.away.foreground_hidden = true;
     if (!ensure_open()) return neutral;
@@ -338,6 +340,10 @@ struct X11Presence::Impl {
 
 X11Presence::X11Presence(X11PresenceOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  // Xlib's thread support and our error handlers go in before anyone else
+  // (GTK) talks to X; set later, they would replace GDK's handler under its
+  // own error traps.
+  init_xlib_once();
 }
 
 X11Presence::~X11Presence() = default;
