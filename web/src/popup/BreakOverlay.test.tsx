@@ -1,14 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { ActivePopupPayload, ReminderTask } from '../ipc/records';
-import { uninstallFakeBridge } from '../test/testBridge';
-import {
-  advance,
-  installPopupSide,
-  makePopup as makeHudPopup,
-  useFrameAndTimerClocks,
-  type PopupSide,
-} from '../test/popupTestKit';
+import { advance, makePopup as makeHudPopup, popupSidePerTest, type PopupSide } from '../test/popupTestKit';
 import { BreakOverlay } from './BreakOverlay';
 
 let side: PopupSide;
@@ -57,17 +50,7 @@ async function mount(popup: ActivePopupPayload | null) {
   side.startClock();
 }
 
-beforeEach(() => {
-  useFrameAndTimerClocks();
-  side = installPopupSide();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  uninstallFakeBridge();
-});
+popupSidePerTest((installed) => (side = installed));
 
 describe('the timed break', () => {
   it('gives a task without a routine a plain 20-second break', async () => {

@@ -1,8 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { ActivePopupPayload, DailyGoalSpec, ReminderTask } from '../ipc/records';
-import { uninstallFakeBridge } from '../test/testBridge';
-import { advance, installPopupSide, makePopup, useFrameAndTimerClocks, type PopupSide } from '../test/popupTestKit';
+import { advance, makePopup, popupSidePerTest, type PopupSide } from '../test/popupTestKit';
 import { ReminderHud } from './ReminderHud';
 
 let side: PopupSide;
@@ -63,17 +62,7 @@ async function press(name: string | RegExp) {
   await advance(40);
 }
 
-beforeEach(() => {
-  useFrameAndTimerClocks();
-  side = installPopupSide();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  uninstallFakeBridge();
-});
+popupSidePerTest((installed) => (side = installed));
 
 describe('the HUD card', () => {
   it('sends one answer for two quick clicks, and answers a new popup again', async () => {

@@ -1,14 +1,14 @@
 // What the popup views' tests stand on: a fake native side that holds one
 // popup, frame and timer clocks under the test's control, and a payload
 // builder.
-import { act } from '@testing-library/react';
-import { vi } from 'vitest';
+import { act, cleanup } from '@testing-library/react';
+import { afterEach, beforeEach, vi } from 'vitest';
 import type { ActivePopupPayload, ReminderTask } from '../ipc/records';
-import { installFakeBridge } from './testBridge';
+import { installFakeBridge, uninstallFakeBridge } from './testBridge';
 import { makeTask } from './testFixtures';
 
 /** Fakes timers, animation frames and both clocks, so a guided run can be stepped frame by frame. */
-export function useFrameAndTimerClocks(): void {
+export function fakeFrameAndTimerClocks(): void {
   vi.useFakeTimers({
     toFake: [
       'setTimeout',
@@ -96,3 +96,17 @@ export function installPopupSide() {
 }
 
 export type PopupSide = ReturnType<typeof installPopupSide>;
+
+/** Gives every test of the file fresh clocks and a fresh native side, and takes them down after it. */
+export function popupSidePerTest(receive: (side: PopupSide) => void): void {
+  beforeEach(() => {
+    fakeFrameAndTimerClocks();
+    receive(installPopupSide());
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    uninstallFakeBridge();
+  });
+}

@@ -3,21 +3,12 @@
 // of the exercise; in privacy mode only the neutral orb.
 import { useCallback, useEffect, useState, useSyncExternalStore, type MouseEvent } from 'react';
 import { ChevronLeft, ChevronRight, Volume2, VolumeX } from '../../design';
-import { ExerciseFigure } from '../figures';
-import type { Locale, MediaAsset, ModuleKind, PhaseCue } from '../types';
+import { ExerciseFigure, type ExerciseFigureProps } from '../figures';
+import type { MediaAsset } from '../types';
 import { isDisplayableMedia, mediaAddress, posterAddress } from './mediaAddress';
 
-export interface ExerciseStageProps {
-  kind: ModuleKind | (string & {});
-  cue: PhaseCue;
-  /** 0 to 1. */
-  phaseProgress: number;
-  privacyMode?: boolean;
-  waterRatio?: number;
-  modeId?: string | null;
-  phaseIndex?: number;
-  compact?: boolean;
-  locale?: Locale;
+/** The figure's inputs (shown when there is no medium), and the media. */
+export interface ExerciseStageProps extends ExerciseFigureProps {
   /** One medium to show; wins over the gallery. */
   media?: MediaAsset | null | undefined;
   mediaGallery?: readonly MediaAsset[];
