@@ -92,8 +92,18 @@ wait_gone "^Morvanith Reminder$" 20 || fail "the destroyed HUD is still listed"
 # Third reminder: another client unmaps the HUD; 15 s on, the popup counts as
 # not shown and is withdrawn, its reminder re-armed a minute later.
 hud_id=$(wait_window "^Morvanith Reminder$" 20) || fail "the third reminder did not follow the second"
-unmapped_at=$(date +%s)
-xdotool windowunmap "$hud_id"
+# The HUD's page sizes its window once it has its popup, and sizing shows the
+# window again: unmap it for good only after that, as a user would minimise a
+# HUD already on screen.
+unmapped_at=""
+for _ in $(seq 40); do
+  if xwininfo -id "$hud_id" 2>/dev/null | grep -q "IsViewable"; then
+    xdotool windowunmap "$hud_id"
+    unmapped_at=$(date +%s)
+  fi
+  sleep 0.2
+done
+[ -n "$unmapped_at" ] || fail "the third HUD was never on screen to unmap"
 withdrawn=""
 for _ in $(seq 250); do
   entry=$(timer_entry builtin-cervical)
