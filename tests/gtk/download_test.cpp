@@ -293,6 +293,30 @@ TEST_F(DownloadTest, AFolderThatCannotTakeTheFileGivesAnErrorAndLeavesNothing) {
   }
 }
 
+// The engine's own failure, once it has begun writing: the test cancels the
+// download as soon as the engine has made its file, as a failed write would
+// end it.
+void cancel_once_written(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "created-destination", G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) {
+                     webkit_download_cancel(d);
+                   }),
+                   nullptr);
+}
+
+TEST_F(DownloadTest, ADownloadTheEngineFailsGivesItsErrorAndLeavesNothing) {
+  const fs::path folder = home / "Downloads-failing";
+  set_download_folder(folder);
+  WebKitWebContext* context = webkit_web_view_get_context(World::get().host->web_view("main"));
+  const gulong handler = g_signal_connect(context, "download-started", G_CALLBACK(cancel_once_written), nullptr);
+  json result = offer("morvanith-stats-cancelled.csv", "binary", 8 * 1024 * 1024);
+  g_signal_handler_disconnect(context, handler);
+  ASSERT_EQ(result["payload"]["ok"], false) << result.dump();
+  EXPECT_TRUE(result["payload"]["path"].is_null());
+  EXPECT_EQ(result["payload"]["error"].get<std::string>().rfind("Could not save morvanith-stats-cancelled.csv: ", 0), 0u)
+      << result.dump();
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << "nothing of the partial file is left";
+}
+
 TEST_F(DownloadTest, ADownloadFromAnyOtherAddressIsRefused) {
   const fs::path folder = home / "Downloads-foreign";
   set_download_folder(folder);
