@@ -60,6 +60,12 @@ void quit_on_termination_signals(const App* app) {
 
 }  // namespace
 
+#ifdef MORVANITH_TEST_RELEASE_SERVER
+// The test flavour of the program (built with the tests, never shipped) takes
+// its releases from the desktop test's own server: tests/smoke.
+void use_test_release_server(mv::ShellPlatform& platform);
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
@@ -135,6 +141,9 @@ int main(int argc, char** argv) {
   shell_platform.sound = &sound;
   auto http = std::make_shared<platform::CurlHttpClient>();
   shell_platform.http = http;
+#ifdef MORVANITH_TEST_RELEASE_SERVER
+  use_test_release_server(shell_platform);
+#endif
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
   shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {

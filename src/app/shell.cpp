@@ -21,7 +21,8 @@ Shell::Shell(ShellPlatform platform, Runtime& runtime, ShellOptions options)
     : platform_(std::move(platform)),
       runtime_(runtime),
       options_(options),
-      updater_(program_updater_env(platform_.http)) {
+      updater_(platform_.updater_config ? UpdaterEnv{*platform_.updater_config, platform_.http, unix_now}
+                                        : program_updater_env(platform_.http)) {
   app_.host = platform_.host;
   app_.presence = platform_.presence;
   app_.sound = platform_.sound;

@@ -33,6 +33,10 @@ struct ShellPlatform {
   std::function<void()> start_session_observer;
   // The data folder for the host's per-user folder (or its absence).
   std::function<std::filesystem::path(std::optional<std::filesystem::path>)> choose_data_dir;
+  // Where releases are published and the key that signs them. Empty: the
+  // built-in ones (core/updater/update_config.h), as in the program itself;
+  // only the program's test flavour sets them.
+  std::optional<UpdaterConfig> updater_config;
 };
 
 // What the set-up step brings up. The desktop program wants all of it; the

@@ -1,6 +1,7 @@
 // The Linux host: GTK 3 windows with one WebKitGTK web view each, our page
 // served from memory under "morvanith://app/", the page bridge, custom
-// schemes, the main loop and the program's exit and restart.
+// schemes, the page's downloads (saved into the user's download folder), the
+// main loop and the program's exit and restart.
 //
 // Only our own origin ever gets the bridge: every frame's navigation to
 // another origin and every new window is refused, the bridge script checks

@@ -1,7 +1,8 @@
-// The insides of GtkHost, shared by its three source files: gtk_host.cpp (the
+// The insides of GtkHost, shared by its source files: gtk_host.cpp (the
 // loop, posting, exit and restart, monitors), gtk_host_windows.cpp (windows,
-// their events and file drops) and gtk_host_page.cpp (schemes, the command
-// channel, events to the pages).
+// their events and file drops), gtk_host_page.cpp (schemes, the command
+// channel, events to the pages) and gtk_host_downloads.cpp (the page's
+// downloads).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -99,6 +100,9 @@ struct GtkHost::Impl {
   void detach_bridge(HostWindow& w);
   void evaluate(HostWindow& w, const std::string& script);
   void deliver_event(const std::optional<std::string>& label, const std::string& script);
+
+  // gtk_host_downloads.cpp
+  void watch_downloads();
 };
 
 }  // namespace mv::platform

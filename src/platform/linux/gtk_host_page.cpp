@@ -432,6 +432,7 @@ void GtkHost::Impl::set_up_web_context() {
   ensure_web_scheme(std::string(bridge::kAppScheme));
   // Known from the start, answering 404 until the program plugs its handler in.
   ensure_web_scheme(std::string(bridge::kMediaScheme));
+  watch_downloads();
 }
 
 void GtkHost::Impl::ensure_web_scheme(const std::string& scheme) {

@@ -1,0 +1,485 @@
+#!/usr/bin/python3
+"""The real program on a private desktop, driven as a person would, through
+its accessibility tree (AT-SPI): the page's buttons are pressed by their
+names and its texts read back.
+
+  desktop_test.py exports PROGRAM ARTIFACTS
+      The CSV export of the analytics tab and the backup export of the
+      settings tab land in the XDG download folder (a folder of the test's,
+      named in user-dirs.dirs), hold what the page built, and a second export
+      of each never replaces the first.
+
+  desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
+      PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
+      loopback HTTPS. Checking shows the newer version; installing shows its
+      progress, replaces the executable with the signed package and the
+      program restarts in place as that new executable.
+
+Runs under mv_private_desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set).
+Everything it starts is ended before it returns: it adopts its orphans (the
+accessibility bus, the web engine's processes) and ends them by their ids.
+"""
+
+import ctypes
+import datetime
+import hashlib
+import json
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+PR_SET_CHILD_SUBREAPER = 36
+UPDATE_VERSION = "99.0.0"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(f"desktop: {text}", flush=True)
+
+
+def eventually(what, probe, timeout=60.0, interval=0.2):
+    """The first true value `probe` gives within the time, else a Failure."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+# ---- processes -------------------------------------------------------------------
+
+
+class Processes:
+    """What the test started, ended in reverse order, then any orphan that
+    came back to this process."""
+
+    def __init__(self):
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        self.started = []
+
+    def start(self, argv, env, log_path, **kwargs):
+        out = open(log_path, "ab")
+        p = subprocess.Popen(argv, env=env, stdout=kwargs.pop("stdout", out), stderr=out, **kwargs)
+        self.started.append(p)
+        return p
+
+    @staticmethod
+    def children_of(pid):
+        out = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                out.append(int(entry))
+        return out
+
+    @staticmethod
+    def end_pid(pid, grace=5.0):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        end = time.monotonic() + grace
+        while time.monotonic() < end:
+            try:
+                done, _ = os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                done = pid if not os.path.exists(f"/proc/{pid}") else 0
+            if done == pid:
+                return
+            time.sleep(0.05)
+        try:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+
+    def end_all(self):
+        for p in reversed(self.started):
+            if p.stdin:
+                # A server that serves until its input closes ends by itself.
+                p.stdin.close()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+            if p.poll() is None:
+                self.end_pid(p.pid)
+                p.wait()
+        for _ in range(20):
+            left = self.children_of(os.getpid())
+            if not left:
+                return
+            for pid in left:
+                self.end_pid(pid)
+
+
+# ---- the accessibility tree -----------------------------------------------------
+
+
+class Desktop:
+    def __init__(self, pyatspi):
+        self.pyatspi = pyatspi
+
+    def app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            try:
+                a = desktop.getChildAtIndex(i)
+                if a is not None and a.name == "morvanith":
+                    return a
+            except Exception:
+                continue
+        return None
+
+    def nodes(self):
+        """Every node of the program's tree with its role, name and text."""
+        app = self.app()
+        if app is None:
+            return []
+        out = []
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                role = node.getRoleName()
+                name = node.name or ""
+                count = node.childCount
+            except Exception:
+                continue
+            text = ""
+            if role in ("text", "label", "static", "section", "paragraph", "alert", "panel"):
+                try:
+                    t = node.queryText()
+                    text = t.getText(0, min(t.characterCount, 400))
+                except Exception:
+                    pass
+            out.append((node, role, name, text))
+            for i in range(count - 1, -1, -1):
+                try:
+                    child = node.getChildAtIndex(i)
+                except Exception:
+                    child = None
+                if child is not None:
+                    stack.append(child)
+        return out
+
+    def button(self, name):
+        for node, role, n, _ in self.nodes():
+            if role in ("push button", "toggle button") and n == name:
+                return node
+        return None
+
+    def press(self, name, timeout=60.0):
+        node = eventually(f'the button "{name}"', lambda: self.button(name), timeout)
+        action = node.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) in ("press", "click", "activate"):
+                action.doAction(i)
+                return
+        action.doAction(0)
+
+    def bring_into_view(self, name):
+        """Scrolls the page so that the button shows (for screenshots)."""
+        node = self.button(name)
+        try:
+            node.queryComponent().scrollTo(self.pyatspi.SCROLL_ANYWHERE)
+        except Exception:
+            pass
+
+    def progress(self, name):
+        """The value of the progress bar of that name, if it shows."""
+        for node, role, n, _ in self.nodes():
+            if role == "progress bar" and n == name:
+                try:
+                    return node.queryValue().currentValue
+                except Exception:
+                    return None
+        return None
+
+    def shows(self, fragment):
+        return any(fragment in name or fragment in text for _, _, name, text in self.nodes())
+
+    def wait_shown(self, fragment, timeout=60.0):
+        eventually(f'"{fragment}" on screen', lambda: self.shows(fragment), timeout)
+
+
+# ---- the test's world ---------------------------------------------------------------
+
+
+class World:
+    def __init__(self, program, artifacts):
+        self.program = program
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix="mv-smoke-")
+        self.home = os.path.join(self.work, "home")
+        self.data = os.path.join(self.work, "data", "io.morvanith.app")
+        self.downloads = os.path.join(self.home, "Exported files")
+        config = os.path.join(self.work, "config")
+        runtime = os.path.join(self.work, "run")
+        for d in (self.home, self.data, config, runtime):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(runtime, 0o700)
+        # The download folder does not exist yet: the program makes it.
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOWNLOAD_DIR="$HOME/Exported files"\n')
+        self.env = dict(os.environ)
+        self.env.pop("NO_AT_BRIDGE", None)
+        self.env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.work, "data"), XDG_CONFIG_HOME=config,
+                        XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0")
+        self.procs = Processes()
+        self.app = None
+        self.ui = None
+
+    def log_path(self, name):
+        return os.path.join(self.work, name)
+
+    def write_store(self, name, value):
+        with open(os.path.join(self.data, name), "w") as f:
+            json.dump(value, f)
+
+    def start_accessibility(self):
+        # The private bus starts nothing by itself: the accessibility bus
+        # comes up here, and the registry with it on first use.
+        self.procs.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], self.env,
+                         self.log_path("a11y.log"))
+        os.environ.pop("NO_AT_BRIDGE", None)
+        import pyatspi  # connects through the bus just started
+
+        self.ui = Desktop(pyatspi)
+
+    def start_program(self, program=None, extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        self.app = self.procs.start([program or self.program], env, self.log_path("app.log"))
+        self.wait_dashboard()
+
+    def wait_dashboard(self, timeout=90.0):
+        eventually("the dashboard", lambda: self.ui.button("Overview") is not None, timeout, interval=0.5)
+
+    def screenshot(self, name):
+        subprocess.run(["import", "-window", "root", os.path.join(self.artifacts, name)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+    def app_log(self):
+        try:
+            with open(self.log_path("app.log"), errors="replace") as f:
+                return "".join(f.readlines()[-40:])
+        except OSError:
+            return ""
+
+    def close(self):
+        self.procs.end_all()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def day(key, **counts):
+    d = {"date": key, "completed_total": 0, "water_ml": 0, "active_seconds_trained": 0, "hourly_counts": [0] * 24,
+         "logs": []}
+    d.update(counts)
+    return d
+
+
+def mode_of(path):
+    return stat.S_IMODE(os.lstat(path).st_mode)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def saved_files(folder):
+    try:
+        return sorted(os.listdir(folder))
+    except FileNotFoundError:
+        return []
+
+
+# ---- the scenarios ------------------------------------------------------------------
+
+
+def exports(world):
+    today = datetime.date.today()
+    earlier = [(today - datetime.timedelta(days=n)).isoformat() for n in (2, 1)]
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.write_store("stats.json", {
+        earlier[0]: day(earlier[0], completed_total=2, cervical_count=2, water_ml=1500, active_seconds_trained=96),
+        earlier[1]: day(earlier[1], completed_total=1, wrist_count=1),
+    })
+    world.start_accessibility()
+    world.start_program()
+    ui = world.ui
+    folder = world.downloads
+
+    # The CSV, twice.
+    ui.press("Analytics")
+    ui.press("Export CSV")
+    first = eventually("the CSV in the download folder",
+                       lambda: [n for n in saved_files(folder) if n.startswith("morvanith-stats-")])
+    ui.wait_shown("CSV exported", timeout=20)
+    world.screenshot("desktop-csv-exported.png")
+    if len(first) != 1 or not first[0].endswith(".csv"):
+        raise Failure(f"the CSV was saved as {first}")
+    name = first[0]
+    date = name[len("morvanith-stats-"):-len(".csv")]
+    csv = read_bytes(os.path.join(folder, name))
+    if not csv.startswith(b"\xef\xbb\xbf"):
+        raise Failure("the CSV has no byte-order mark")
+    lines = csv[3:].decode("utf-8").split("\n")
+    header = ("Date,Total,Seconds,Water(ml),Cervical,Pelvic,Soleus,Wrist,Thoracic,Lumbar,Sigh,EyeRest,BlinkJaw,"
+              "ChairSquat,HipFlexor,ThoracicTwist,AnklePump,Custom")
+    expected = [header, f"{earlier[0]},2,96,1500,2,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                f"{earlier[1]},1,0,0,0,0,0,1,0,0,0,0,0,0,0,0,0,0"]
+    if lines[:3] != expected or len(lines) != 4 or not lines[3].startswith(date + ","):
+        raise Failure(f"the CSV holds {lines!r}")
+    if mode_of(os.path.join(folder, name)) != 0o600 or mode_of(folder) != 0o700:
+        raise Failure("the CSV or its new folder is not private")
+    log(f"CSV saved as {name}, {len(csv)} bytes")
+
+    ui.press("Export CSV")
+    second = f"morvanith-stats-{date} (1).csv"
+    eventually(f"{second}", lambda: second in saved_files(folder))
+    if read_bytes(os.path.join(folder, name)) != csv:
+        raise Failure("the second export changed the first file")
+
+    # The backup, twice.
+    ui.press("Settings")
+    ui.press("Export JSON")
+    backups = eventually("the backup in the download folder",
+                         lambda: [n for n in saved_files(folder) if n.startswith("morvanith-backup-")])
+    backup = backups[0]
+    utc_today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+    if backups != [f"morvanith-backup-{utc_today}.json"]:
+        raise Failure(f"the backup was saved as {backups}")
+    first_backup = read_bytes(os.path.join(folder, backup))
+    doc = json.loads(first_backup)
+    if doc.get("version") != 1 or doc["settings"]["language"] != "en" or sorted(doc["stats"]) != earlier:
+        raise Failure(f"the backup holds {first_backup[:300]!r}")
+    ui.press("Export JSON")
+    again = backup[:-len(".json")] + " (1).json"
+    eventually(again, lambda: again in saved_files(folder))
+    if read_bytes(os.path.join(folder, backup)) != first_backup:
+        raise Failure("the second backup changed the first file")
+    world.screenshot("desktop-backup-exported.png")
+
+    left = saved_files(folder)
+    if left != sorted([name, second, backup, again]):
+        raise Failure(f"the download folder holds {left}")
+    log(f"download folder: {left}")
+
+
+def update(world, release_server):
+    # The program runs from a copy that the update may replace.
+    bin_dir = os.path.join(world.work, "bin")
+    os.makedirs(bin_dir)
+    program = os.path.join(bin_dir, "morvanith")
+    shutil.copy2(world.program, program)
+    release = os.path.join(world.work, "release")
+    os.makedirs(release)
+    # The new release: the same program with bytes of its own after the
+    # executable, so the executable that runs afterwards can be told apart.
+    package = read_bytes(program) + f"\nmorvanith test release {UPDATE_VERSION}\n".encode()
+    with open(os.path.join(release, "package"), "wb") as f:
+        f.write(package)
+    package_sha = hashlib.sha256(package).hexdigest()
+
+    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline()
+    if not line:
+        raise Failure("the release server did not start")
+    served = json.loads(line)
+
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    world.start_program(program, {"MV_TEST_RELEASE_MANIFEST": served["manifest"],
+                                  "MV_TEST_RELEASE_KEY": served["public_key"],
+                                  "MV_TEST_RELEASE_CA": served["ca_file"]})
+    ui = world.ui
+    pid = world.app.pid
+
+    ui.press("Settings")
+    ui.press("Check for Updates")
+    ui.wait_shown(f"v{UPDATE_VERSION} available", timeout=30)
+    ui.bring_into_view("Download & Install")
+    world.screenshot("desktop-update-available.png")
+    log(f"check: v{UPDATE_VERSION} available")
+
+    ui.press("Download & Install")
+    ui.wait_shown("Downloading update", timeout=30)
+    # Past the page's own starting state (0 %): the host's progress, with the
+    # size the server announced.
+    percent = eventually("download progress above 0 %",
+                         lambda: max(ui.progress("Downloading update…") or 0, 0), timeout=10, interval=0.05)
+    log(f"install: downloading, {percent:.0f} %")
+    world.screenshot("desktop-update-downloading.png")
+
+    # The package is renamed over the running executable and the program
+    # starts it in place: the same process, now running the new file.
+    def restarted():
+        try:
+            return os.readlink(f"/proc/{pid}/exe") == program
+        except OSError:
+            return False
+
+    before = time.monotonic()
+    def replaced():
+        return (os.path.getsize(program) == len(package)
+                and hashlib.sha256(read_bytes(program)).hexdigest() == package_sha)
+
+    # Until the rename the file is the old one; from it until the restart the
+    # process runs a deleted file: both hold only once it runs the new one.
+    eventually("the program to restart as the new executable", lambda: restarted() and replaced(), timeout=120)
+    if hashlib.sha256(read_bytes(f"/proc/{pid}/exe")).hexdigest() != package_sha:
+        raise Failure("the running executable is not the package")
+    if mode_of(program) & 0o111 == 0:
+        raise Failure("the new executable is not executable")
+    log(f"restarted in place as the new executable after {time.monotonic() - before:.1f} s")
+    world.wait_dashboard()
+    world.screenshot("desktop-update-restarted.png")
+
+
+def main(argv):
+    if len(argv) < 4 or argv[1] not in ("exports", "update") or (argv[1] == "update" and len(argv) != 5):
+        print(__doc__, file=sys.stderr)
+        return 2
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("desktop: run under mv_private_desktop", file=sys.stderr)
+        return 2
+    world = World(argv[2], argv[3])
+    try:
+        if argv[1] == "exports":
+            exports(world)
+        else:
+            update(world, argv[4])
+        log("ok")
+        return 0
+    except Failure as e:
+        world.screenshot(f"desktop-{argv[1]}-failure.png")
+        print(f"desktop: FAIL: {e}", file=sys.stderr)
+        print(world.app_log(), file=sys.stderr)
+        return 1
+    finally:
+        world.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
