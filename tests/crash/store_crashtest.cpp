@@ -118,8 +118,15 @@ int run(int kills, unsigned seed) {
   const fs::path dir = pattern;
   std::mt19937 random(seed);
 
-  // A first start lays all four stores.
+  // A first start lays three stores; a first change of a setting the fourth
+  // (a first start writes no settings.json). Without it a kill inside the
+  // very first settings save would leave no settings.json at all, which is
+  // the old state, not a broken one.
   AppState first = load_initial_state(dir, [] { return kNow; });
+  if (!save_settings(dir, first.settings)) {
+    std::fprintf(stderr, "crashtest: cannot lay settings.json\n");
+    return 2;
+  }
   StatsChange change;
   change.water_ml = 1;
   (void)update_today_stats(dir, first.stats_history, kNow, change);
