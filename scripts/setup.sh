@@ -16,6 +16,8 @@ packages=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libxss-dev libx11-dev libxext-dev libpulse-dev libasound2-dev
+  # Wayland desktops: idle protocols (generated at build time), layer-shell popups
+  libwayland-dev wayland-protocols plasma-wayland-protocols libgtk-layer-shell-dev
   # runtime: fonts for Chinese, codecs for video
   fonts-noto-cjk gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # making short test videos (gst-launch-1.0)
@@ -26,6 +28,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
   # the desktop tests drive the real program through its accessibility tree
   at-spi2-core python3-pyatspi
+  # headless Wayland compositors for the desktop tests, and their input
+  mutter gnome-session-bin sway kwin-wayland xwayland wtype
   # redrawing the icons (scripts/make_icons.py)
   python3
   # the page

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/unix_single_instance.h"
+#include "platform/linux/wayland_presence.h"
 #include "platform/linux/x11_presence.h"
 #include "platform/linux/xdg_autostart.h"
 
@@ -108,7 +111,18 @@ int main(int argc, char** argv) {
   // error handlers are in place first.
   platform::X11PresenceOptions presence_options;
   presence_options.start_session_observer = false;  // the set-up step starts it
-  platform::X11Presence presence(presence_options);
+  platform::X11Presence x11_presence(presence_options);
+  // On a Wayland desktop Xwayland reads idle as 0 for ever: the compositor's
+  // own count stands in for it.
+  std::unique_ptr<platform::WaylandPresence> wayland_presence;
+  if (platform::is_wayland_session([](const char* n) -> std::optional<std::string> {
+        const char* v = std::getenv(n);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+      })) {
+    wayland_presence = std::make_unique<platform::WaylandPresence>(x11_presence, platform::start_wayland_idle());
+  }
+  platform::Presence& presence =
+      wayland_presence ? static_cast<platform::Presence&>(*wayland_presence) : x11_presence;
   platform::GtkHostOptions host_options;
   host_options.pages = page_asset;
   host_options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};

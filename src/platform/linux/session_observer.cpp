@@ -46,6 +46,14 @@ struct ErrorHolder {
 
 }  // namespace
 
+std::string usual_session_bus_address() {
+  if (std::string env = non_empty_env("DBUS_SESSION_BUS_ADDRESS"); !env.empty()) return env;
+  if (std::string runtime = non_empty_env("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    return escaped_unix_address(runtime + "/bus");
+  }
+  return {};
+}
+
 struct SessionObserver::Impl {
   enum class Kind { session, system };
 
@@ -100,10 +108,8 @@ struct SessionObserver::Impl {
   void resolve_addresses() {
     if (options.session_bus_address) {
       session_bus.address = *options.session_bus_address;
-    } else if (std::string env = non_empty_env("DBUS_SESSION_BUS_ADDRESS"); !env.empty()) {
-      session_bus.address = env;
-    } else if (std::string runtime = non_empty_env("XDG_RUNTIME_DIR"); !runtime.empty()) {
-      session_bus.address = escaped_unix_address(runtime + "/bus");
+    } else {
+      session_bus.address = usual_session_bus_address();
     }
     if (options.system_bus_address) {
       system_bus.address = *options.system_bus_address;

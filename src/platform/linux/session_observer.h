@@ -74,6 +74,10 @@ class SessionObserver {
   std::unique_ptr<Impl> impl_;
 };
 
+// DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus; empty when neither is
+// set (no bus is ever started on our behalf).
+std::string usual_session_bus_address();
+
 // Starts the process-wide observer over SESSION_LOCKED, DISPLAY_OFF and
 // DISPLAY_REQUIRED on the first call; later calls do nothing. At most one
 // ever runs.

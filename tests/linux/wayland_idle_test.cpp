@@ -1,0 +1,421 @@
+// Idle time on Wayland desktops: the count kept from "idle after N" and
+// "resumed" notifications, and the real compositors (sway, mutter, KWin, all
+// headless here) with a native Wayland window holding the keyboard.
+#include <fcntl.h>
+#include <grp.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/wayland_idle.h"
+#include "support/child_process.h"
+#include "support/desktop.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::IdleNotificationCount;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = IdleNotificationCount::Clock;
+
+// ---- the count -------------------------------------------------------------
+
+struct CountEvent {
+  int at_ms;
+  enum { idled, resumed } what;
+  std::size_t threshold = 0;
+};
+
+struct CountCase {
+  const char* name;
+  std::vector<CountEvent> events;
+  int read_at_ms;
+  std::uint32_t expected;
+};
+
+TEST(IdleNotificationCount, FollowsTheCompositorsNotifications) {
+  // Thresholds 1 s, 60 s, 2,700 s as the program asks for them.
+  const std::vector<CountCase> cases = {
+      {"nothing heard yet: below the smallest threshold", {}, 30'000, 0},
+      {"idle after 1 s, then counting on", {{1'000, CountEvent::idled, 0}}, 3'500, 3},
+      {"the count stays below a threshold that has not fired", {{1'000, CountEvent::idled, 0}}, 75'000, 59},
+      {"a later threshold lets it run on", {{1'000, CountEvent::idled, 0}, {60'000, CountEvent::idled, 1}}, 75'000, 75},
+      {"late delivery re-anchors to the threshold", {{1'000, CountEvent::idled, 0}, {61'500, CountEvent::idled, 1}},
+       62'000, 60},
+      {"input resets to 0", {{1'000, CountEvent::idled, 0}, {5'000, CountEvent::resumed}}, 5'400, 0},
+      {"after input the 1 s cap holds until it fires again",
+       {{1'000, CountEvent::idled, 0}, {5'000, CountEvent::resumed}}, 9'000, 0},
+      {"idle again after input counts from the new input",
+       {{1'000, CountEvent::idled, 0}, {5'000, CountEvent::resumed}, {6'000, CountEvent::idled, 0}}, 8'200, 3},
+      {"past 2,700 s", {{1'000, CountEvent::idled, 0}, {60'000, CountEvent::idled, 1},
+                        {2'700'000, CountEvent::idled, 2}}, 3'000'000, 3000},
+      {"an unknown threshold index is ignored", {{1'000, CountEvent::idled, 7}}, 3'000, 0},
+  };
+  const auto t0 = Clock::time_point{} + std::chrono::hours(1);
+  for (const auto& c : cases) {
+    IdleNotificationCount count(platform::default_idle_thresholds(), t0);
+    for (const auto& e : c.events) {
+      if (e.what == CountEvent::idled) {
+        count.idled(e.threshold, t0 + milliseconds(e.at_ms));
+      } else {
+        count.resumed(t0 + milliseconds(e.at_ms));
+      }
+    }
+    EXPECT_EQ(count.idle_seconds(t0 + milliseconds(c.read_at_ms)), c.expected) << c.name;
+  }
+}
+
+TEST(WaylandSession, IsToldByTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, false},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{{"WAYLAND_DISPLAY", ""}}, false},
+      {{{"XDG_SESSION_TYPE", "wayland"}}, true},
+      {{{"XDG_SESSION_TYPE", "x11"}}, false},
+      {{{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", "w"}}, true},
+  };
+  for (const auto& c : cases) {
+    auto env = [&](const char* n) -> std::optional<std::string> {
+      auto it = c.env.find(n);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(platform::is_wayland_session(env), c.expected) << ::testing::PrintToString(c.env);
+  }
+}
+
+// ---- the compositors ---------------------------------------------------------
+
+// A child in a process group of its own (so what it starts, such as
+// Xwayland, ends with it), its output in a file, dying with the test.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() { stop(); }
+
+  bool start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const fs::path& output, bool unprivileged = false) {
+    output_ = output;
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+      }
+      int null = ::open("/dev/null", O_RDONLY);
+      if (null >= 0) ::dup2(null, 0);
+      for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+      if (unprivileged && ::geteuid() == 0) {
+        ::setgroups(0, nullptr);
+        if (::setresgid(test::kUnprivilegedId, test::kUnprivilegedId, test::kUnprivilegedId) != 0 ||
+            ::setresuid(test::kUnprivilegedId, test::kUnprivilegedId, test::kUnprivilegedId) != 0) {
+          ::_exit(126);
+        }
+        ::setenv("HOME", env.count("HOME") ? env.at("HOME").c_str() : "/tmp", 1);
+      }
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    ::setpgid(pid_, pid_);
+    return true;
+  }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    return ::waitpid(pid_, nullptr, WNOHANG) == 0;
+  }
+
+  std::string output() const {
+    std::ifstream in(output_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) != 0) {
+        ::kill(-pid_, SIGKILL);  // what it left in its group
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path output_;
+};
+
+bool wait_for(const std::function<bool()>& ready, milliseconds timeout) {
+  auto until = Clock::now() + timeout;
+  while (Clock::now() < until) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return ready();
+}
+
+int run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+  Process p;
+  if (!p.start(argv, env, "/dev/null")) return -1;
+  // A short command: wait for it to end by itself.
+  wait_for([&] { return !p.running(); }, seconds(10));
+  return 0;
+}
+
+bool have(const char* program) { return ::access(program, X_OK) == 0; }
+
+// What every compositor test shares: a private folder as XDG_RUNTIME_DIR,
+// the native window, and the checks on our reading.
+class CompositorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mv-wayland-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    folder_ = tmpl;
+    runtime_ = folder_ / "run";
+    fs::create_directories(runtime_);
+    ::chmod(runtime_.c_str(), 0700);
+  }
+  void TearDown() override {
+    window_.stop();
+    compositor_.stop();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  std::map<std::string, std::string> client_env() const {
+    return {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WAYLAND_DISPLAY", socket_}, {"GDK_BACKEND", "wayland"},
+            {"NO_AT_BRIDGE", "1"}, {"GTK_A11Y", "none"}};
+  }
+
+  bool wait_for_socket(milliseconds timeout) {
+    return wait_for(
+        [&] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(runtime_, ec)) {
+            auto n = e.path().filename().string();
+            if (n.rfind("wayland-", 0) == 0 && n.find(".lock") == std::string::npos) {
+              socket_ = n;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeout);
+  }
+
+  // The native window, started and on screen, the newest window (so the
+  // keyboard goes to it).
+  void open_window(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {MV_WAYLAND_KEY_WINDOW};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(window_.start(argv, client_env(), folder_ / "window.out"));
+    ASSERT_TRUE(wait_for([&] { return window_.output().find("mapped") != std::string::npos; }, seconds(15)))
+        << "the native window never showed: " << window_.output();
+  }
+
+  std::unique_ptr<platform::WaylandIdleSource> reading(const std::optional<std::string>& bus = std::nullopt) {
+    platform::WaylandIdleOptions o;
+    o.wayland_display = (runtime_ / socket_).string();
+    o.session_bus_address = bus;
+    o.poll_period = milliseconds(200);
+    return platform::start_wayland_idle(o);
+  }
+
+  // Idle after a quiet spell, then (nearly) none right after typing, with the
+  // keys seen by the window.
+  void expect_idle_follows_input(platform::WaylandIdleSource& idle, const std::function<void()>& type_abc) {
+    std::this_thread::sleep_for(milliseconds(2500));
+    auto quiet = idle.idle_seconds();
+    ASSERT_TRUE(quiet.has_value()) << idle.kind();
+    EXPECT_GE(*quiet, 2u) << idle.kind();
+
+    type_abc();
+    ASSERT_TRUE(wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(5)))
+        << "the keys did not reach the native window: " << window_.output();
+    // The first key may go while the typing client's keymap is still being
+    // taken up; the rest must arrive in order.
+    EXPECT_NE(window_.output().find("b\nc\n"), std::string::npos) << window_.output();
+    // Mutter's answer is polled: give it one period to arrive.
+    EXPECT_TRUE(wait_for([&] { return idle.idle_seconds().value_or(99) < 1; }, milliseconds(900)))
+        << idle.kind() << " read " << idle.idle_seconds().value_or(99) << " s right after input";
+  }
+
+  fs::path folder_;
+  fs::path runtime_;
+  std::string socket_;
+  Process compositor_;
+  Process window_;
+};
+
+TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
+  if (!have("/usr/bin/sway") || !have("/usr/bin/wtype")) GTEST_SKIP() << "sway or wtype is not installed";
+  std::ofstream(folder_ / "sway.conf") << "xwayland disable\n";
+  test::give_to_unprivileged(folder_);
+  ASSERT_TRUE(compositor_.start({"sway", "-c", (folder_ / "sway.conf").string()},
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WLR_BACKENDS", "headless"},
+                                 {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
+                                 {"HOME", folder_.string()}},
+                                folder_ / "sway.out", /*unprivileged=*/true));
+  if (!wait_for_socket(seconds(10))) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+  open_window();
+  if (HasFatalFailure()) return;
+  auto idle = reading();
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->kind(), "org_kde_kwin_idle");
+  expect_idle_follows_input(*idle, [&] { run({"wtype", "abc"}, client_env()); });
+}
+
+TEST_F(CompositorTest, KwinIdleFromExtIdleNotify) {
+  if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool")) GTEST_SKIP() << "kwin_wayland is not installed";
+  test::XServer x;
+  std::string display = x.start(1280, 800);
+  ASSERT_FALSE(display.empty());
+  // The installed binary carries a file capability that containers may
+  // refuse to execute; a plain copy has none.
+  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
+  ASSERT_TRUE(compositor_.start({(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
+                                 "wayland-mv", "--width", "1280", "--height", "800"},
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                                 {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
+                                folder_ / "kwin.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  open_window();
+  if (HasFatalFailure()) return;
+  auto idle = reading();
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->kind(), "ext-idle-notify-v1");
+  // KWin's input comes from the X server it is nested in.
+  expect_idle_follows_input(*idle, [&] {
+    run({"xdotool", "mousemove", "640", "400", "key", "--delay", "30", "a", "b", "c"}, {{"DISPLAY", display}});
+  });
+  compositor_.stop();
+}
+
+// Mutter's remote-desktop input: the session lives as long as the
+// connection that made it, so one connection makes it and types.
+class MutterKeyboard {
+ public:
+  explicit MutterKeyboard(const std::string& bus_address) {
+    bus_ = g_dbus_connection_new_for_address_sync(
+        bus_address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (!bus_) return;
+    GVariant* r = call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession",
+                       nullptr);
+    if (!r) return;
+    const char* path = nullptr;
+    g_variant_get(r, "(&o)", &path);
+    session_ = path;
+    g_variant_unref(r);
+    r = call(session_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr);
+    if (r) {
+      g_variant_unref(r);
+      ready_ = true;
+    }
+  }
+  ~MutterKeyboard() {
+    if (ready_) {
+      if (GVariant* r = call(session_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr)) {
+        g_variant_unref(r);
+      }
+    }
+    if (bus_) {
+      g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+      g_object_unref(bus_);
+    }
+  }
+  bool ready() const { return ready_; }
+  const std::string& error() const { return error_; }
+
+  void type(const std::string& letters) {
+    for (char ch : letters) {
+      for (bool pressed : {true, false}) {
+        GVariant* r = call(session_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
+                           g_variant_new("(ub)", static_cast<guint32>(ch), pressed ? TRUE : FALSE));
+        if (r) g_variant_unref(r);
+      }
+    }
+  }
+
+ private:
+  GVariant* call(const char* path, const char* iface, const char* method, GVariant* args) {
+    GError* e = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(bus_, "org.gnome.Mutter.RemoteDesktop", path, iface, method, args,
+                                              nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+    if (e) {
+      error_ = e->message;
+      g_error_free(e);
+    }
+    return r;
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  std::string session_;
+  std::string error_;
+  bool ready_ = false;
+};
+
+TEST_F(CompositorTest, MutterIdleFromIdleMonitor) {
+  if (!have("/usr/bin/mutter")) GTEST_SKIP() << "mutter is not installed";
+  test::PrivateBus bus(folder_, "session");
+  ASSERT_TRUE(bus.start());
+  ASSERT_TRUE(compositor_.start({"mutter", "--wayland", "--headless", "--no-x11", "--virtual-monitor", "1280x800",
+                                 "--wayland-display", "wayland-mv"},
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                 {"HOME", folder_.string()}, {"GSETTINGS_BACKEND", "memory"}},
+                                folder_ / "mutter.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "mutter does not run here: " << compositor_.output();
+  open_window();
+  if (HasFatalFailure()) return;
+  auto idle = reading(bus.address());
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->kind(), "mutter-idle-monitor");
+  ASSERT_TRUE(wait_for([&] { return idle->idle_seconds().has_value(); }, seconds(5))) << compositor_.output();
+  MutterKeyboard keyboard(bus.address());
+  ASSERT_TRUE(keyboard.ready()) << keyboard.error();
+  expect_idle_follows_input(*idle, [&] { keyboard.type("abc"); });
+}
+
+}  // namespace
+}  // namespace mv
