@@ -568,6 +568,40 @@ TEST_F(GtkHostTest, DestroyedGoesOnlyToTheHandlerOfItsOwnWindow) {
   EXPECT_EQ(second.size(), 1u);
 }
 
+// A popup's "Close" after a refused completion calls window.close(): the
+// window must go as when the user closes it, destroyed event included, and
+// only the window whose page asked.
+TEST_F(GtkHostTest, APageThatClosesItsWindowEndsItAsTheUserWould) {
+  for (bool popup : {true, false}) {
+    SCOPED_TRACE(popup ? "popup window" : "ordinary window");
+    std::vector<std::string> destroyed;
+    auto record = [&destroyed](const std::string& label) {
+      return [&destroyed, label](WindowEvent e) {
+        if (e == WindowEvent::Destroyed) destroyed.push_back(label);
+      };
+    };
+    WindowOptions closing = page_window("closing");
+    closing.popup = popup;
+    WindowOptions staying = page_window("staying");
+    staying.popup = popup;
+    ASSERT_TRUE(open_page(closing, record("closing")));
+    ASSERT_TRUE(open_page(staying, record("staying")));
+    ASSERT_TRUE(pump_until([&] { return host->window_visible("closing") && host->window_visible("staying"); }));
+
+    js("closing", "window.close(); return true;");
+    EXPECT_TRUE(pump_until([&] { return !host->window_exists("closing"); }, 5s)) << "the window stayed open";
+    pump_for(200ms);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"closing"});
+    EXPECT_TRUE(host->window_visible("staying")) << "another window went with it";
+
+    // A window closed by its page is built anew as any closed one is.
+    ASSERT_TRUE(open_page(closing, record("closing")));
+    host->close_window("closing");
+    host->close_window("staying");
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"closing", "closing", "staying"}));
+  }
+}
+
 TEST_F(GtkHostTest, WindowStateIsReadableWhileTheMainThreadIsBusy) {
   WindowOptions o = page_window("busy");
   ASSERT_TRUE(host->build_window(o, {}));
