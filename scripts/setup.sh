@@ -22,6 +22,8 @@ packages=(
   chromium
   # headless desktop for the smoke tests, release signing
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
+  # driving the real program through its accessibility tree (tests/smoke)
+  at-spi2-core python3-pyatspi
   # redrawing the icons (scripts/make_icons.py)
   python3
   # the page
