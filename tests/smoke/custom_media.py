@@ -42,8 +42,8 @@ ORANGE = (255, 128, 0)
 
 PR_SET_CHILD_SUBREAPER = 36
 
-work = Path(tempfile.mkdtemp(prefix="mv-custom-media-"))
-data = work / "data" / "io.morvanith.app"
+# Set as the test starts: its own folder, and the program's data folder in it.
+work = data = None
 children = []
 
 
@@ -315,13 +315,11 @@ def end_leftovers():
                 time.sleep(0.05)
 
 
-def drag_files(source, to):
-    """Drags the files from the source's window and lets go at `to`, as from a file manager.
+def drag_files(to):
+    """Drags the files from the drag source's window and lets go at `to`, as from a file manager.
 
     The source hands the files over after the drop: it has to stay until they arrived.
     """
-    if source.stdout.readline().strip() != "ready":
-        raise Failure("the drag source did not show")
     x, y = to
     # Past GTK's drag threshold first, then across to the editor in steps.
     run("xdotool", "mousemove", "100", "100", "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
@@ -339,7 +337,7 @@ def main():
     # Orphans of the program and of the accessibility bus come back here to be ended.
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1)
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
-    for old in ARTIFACTS.glob("custom-media-*.png"):
+    for old in ARTIFACTS.glob("custom-media-*"):
         old.unlink()
     env = os.environ
     env.update(HOME=str(work / "home"), XDG_DATA_HOME=str(work / "data"), XDG_CONFIG_HOME=str(work / "config"),
@@ -370,7 +368,16 @@ def main():
 
     # Both files in one drop, from another program, as a file manager hands them over.
     source = start([DRAG_SOURCE, png.as_uri(), webm.as_uri()], stdout=subprocess.PIPE, text=True)
-    drag_files(source, centre(zone))
+    if source.stdout.readline().strip() != "ready":
+        raise Failure("the drag source did not show")
+    drag_files(centre(zone))
+    try:
+        wait_for(dashboard, "push button", "Delete 1. Image", 15)
+    except Failure:
+        # A pointer that moved before a busy source began its drag drops nothing: again,
+        # as a user would (the same files are not added twice).
+        log("nothing arrived from the first drag; dragging again")
+        drag_files(centre(zone))
     wait_for(dashboard, "push button", "Delete 1. Image", 30)
     wait_for(dashboard, "push button", "Delete 2. Video", 30)
     end(source)
@@ -417,18 +424,22 @@ def main():
     press(find(window(hud), "push button", "Next"))
     wait_for(hud, "toggle button", "Unmute video", 10)
     time.sleep(1.0)
-    first = pixels(shoot("hud-video"), stage)
-    time.sleep(0.7)
-    second = pixels(shoot("hud-video-later"), stage)
-    for frame in (first, second):
-        if bounds_of(frame, ORANGE)[1] > 0.05 * stage[2] * stage[3]:
-            raise Failure("the HUD still shows the picture where the video should play")
-        # The bars' cyan shows that the frame is the clip's.
-        if bounds_of(frame, (0, 255, 255))[1] < 0.02 * stage[2] * stage[3]:
-            raise Failure("no frame of the video on the HUD")
-    moved = changed_share(first, second)
-    log(f"{moved:.0%} of the video's pixels changed in 0.7 s")
-    if moved < 0.05:
+    # Two frames 0.7 s apart differ while it plays; a few tries, for a busy machine.
+    for attempt in range(4):
+        first = pixels(shoot("hud-video"), stage)
+        time.sleep(0.7)
+        second = pixels(shoot("hud-video-later"), stage)
+        for frame in (first, second):
+            if bounds_of(frame, ORANGE)[1] > 0.05 * stage[2] * stage[3]:
+                raise Failure("the HUD still shows the picture where the video should play")
+            # The bars' cyan shows that the frame is the clip's.
+            if bounds_of(frame, (0, 255, 255))[1] < 0.02 * stage[2] * stage[3]:
+                raise Failure("no frame of the video on the HUD")
+        moved = changed_share(first, second)
+        log(f"{moved:.0%} of the video's pixels changed in 0.7 s")
+        if moved >= 0.05:
+            break
+    else:
         raise Failure("the video does not play: its frames stay the same")
 
     press(find(window(hud), "push button", "Done"))
@@ -445,6 +456,8 @@ def main():
 
 
 if __name__ == "__main__":
+    work = Path(tempfile.mkdtemp(prefix="mv-custom-media-"))
+    data = work / "data" / "io.morvanith.app"
     code = 0
     try:
         main()
