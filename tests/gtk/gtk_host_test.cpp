@@ -770,6 +770,40 @@ TEST_F(GtkHostTest, EveryWindowCarriesTheProgramsIcon) {
   }
 }
 
+// A popup's "Close" after a refused completion calls window.close(): the
+// window must go as when the user closes it, destroyed event included, and
+// only the window whose page asked.
+TEST_F(GtkHostTest, APageThatClosesItsWindowEndsItAsTheUserWould) {
+  for (bool popup : {true, false}) {
+    SCOPED_TRACE(popup ? "popup window" : "ordinary window");
+    std::vector<std::string> destroyed;
+    auto record = [&destroyed](const std::string& label) {
+      return [&destroyed, label](WindowEvent e) {
+        if (e == WindowEvent::Destroyed) destroyed.push_back(label);
+      };
+    };
+    WindowOptions closing = page_window("closing");
+    closing.popup = popup;
+    WindowOptions staying = page_window("staying");
+    staying.popup = popup;
+    ASSERT_TRUE(open_page(closing, record("closing")));
+    ASSERT_TRUE(open_page(staying, record("staying")));
+    ASSERT_TRUE(pump_until([&] { return host->window_visible("closing") && host->window_visible("staying"); }));
+
+    js("closing", "window.close(); return true;");
+    EXPECT_TRUE(pump_until([&] { return !host->window_exists("closing"); }, 5s)) << "the window stayed open";
+    pump_for(200ms);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"closing"});
+    EXPECT_TRUE(host->window_visible("staying")) << "another window went with it";
+
+    // A window closed by its page is built anew as any closed one is.
+    ASSERT_TRUE(open_page(closing, record("closing")));
+    host->close_window("closing");
+    host->close_window("staying");
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"closing", "closing", "staying"}));
+  }
+}
+
 TEST_F(GtkHostTest, WindowStateIsReadableWhileTheMainThreadIsBusy) {
   WindowOptions o = page_window("busy");
   ASSERT_TRUE(host->build_window(o, {}));
@@ -1058,41 +1092,8 @@ TEST_F(GtkHostTest, MediaBaseRedirectsConvertFileSrcAndJoinsThePolicy) {
 
 // ---- file drops from another program ----
 
-// The drag source: this executable again, run with --drag-source URIS,
-// showing a 200 x 200 window at (0, 0) that offers the addresses (one per
-// line) as a text/uri-list.
-void give_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
-  gchar** uris = g_strsplit(static_cast<const gchar*>(uri), "\n", -1);
-  gtk_selection_data_set_uris(data, uris);
-  g_strfreev(uris);
-}
-
-gboolean say_ready(GtkWidget*, GdkEvent*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-  return FALSE;
-}
-
-int run_drag_source(const char* uri) {
-  ::setenv("GDK_BACKEND", "x11", 1);
-  if (!gtk_init_check(nullptr, nullptr)) return 2;
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 200, 200);
-  gtk_window_move(GTK_WINDOW(window), 0, 0);
-  GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
-  gtk_drag_source_set(window, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-  g_signal_connect(window, "drag-data-get", G_CALLBACK(give_uri), const_cast<char*>(uri));
-  g_signal_connect(window, "map-event", G_CALLBACK(say_ready), nullptr);
-  g_timeout_add_seconds(30, [](gpointer) -> gboolean {
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show(window);
-  gtk_main();
-  return 0;
-}
-
+// The drag source: mv_drag_source, a window of another program at (0, 0),
+// 200 x 200, that offers the address as a text/uri-list.
 class DragSource {
  public:
   ~DragSource() {
@@ -1101,10 +1102,12 @@ class DragSource {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  // Starts the source and waits until its window is on screen.
-  bool start(const std::string& uri) {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {self, "--drag-source", uri};
+  // Starts the source and waits until its window is on screen. `uris` holds
+  // one address per line.
+  bool start(const std::string& uris) {
+    std::vector<std::string> args = {MV_DRAG_SOURCE};
+    std::istringstream lines(uris);
+    for (std::string uri; std::getline(lines, uri);) args.push_back(uri);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -1318,7 +1321,6 @@ TEST_F(GtkHostTest, ZzExitRefusedKeepsTheLoopRunningUntilOneGoesThrough) {
 
 int main(int argc, char** argv) {
   ::setenv("LANG", "C.UTF-8", 1);
-  if (argc == 3 && std::string(argv[1]) == "--drag-source") return mv::platform::run_drag_source(argv[2]);
   if (argc >= 3 && std::string(argv[1]) == "--restart-probe") return mv::platform::run_restart_probe(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();

@@ -1,10 +1,12 @@
 // What the browser tests stand on: a data folder made from fixtures, the
 // bench (tests/browser, morvanith_page_bench) serving the built page over
-// loopback, Debian's chromium driven by playwright-core, and a page with the
-// bench's bridge injected that records every command it sends.
+// loopback, Debian's chromium driven by playwright-core, a page with the
+// bench's bridge injected that records every command it sends, and the run of
+// one test on a bench and a page of its own.
 //
 // Environment: MV_PAGE_BENCH (the bench executable, required) and
 // MV_ARTIFACTS (where screenshots go; a temporary folder when unset).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -254,4 +256,39 @@ export async function eventually(check, timeoutMs = 10_000) {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
+}
+
+// ---- one test on a bench and a page of its own ----
+
+/**
+ * Runs `body({bench, tab, page, dir})` with a bench on a fresh data folder
+ * made from `fixture` (see makeDataDir) and a page open on it (`page`: the
+ * options of openPage), once `ready(tab)` has resolved. Afterwards the page
+ * must have logged no error and the bench must end cleanly (sanitizers
+ * included); the first failure is the one thrown, a bad exit only when alone.
+ */
+export async function withBenchPage(browser, { fixture, scheduler = false, page = {}, ready }, body) {
+  const bench = await startBench(makeDataDir(fixture), { scheduler });
+  let tab;
+  let failure;
+  try {
+    tab = await openPage(browser, bench, page);
+    await ready?.(tab);
+    await body({ bench, tab, page: tab.page, dir: bench.dataDir });
+    assert.deepEqual(tab.problems, [], 'the page logged errors');
+  } catch (e) {
+    failure = e;
+  }
+  await tab?.close().catch(() => {});
+  try {
+    await bench.dispose();
+  } catch (e) {
+    failure ??= e;
+  }
+  if (failure) throw failure;
+}
+
+/** Resolves once the dashboard has loaded the program's data. */
+export async function dashboardLoaded(tab) {
+  await tab.page.getByTestId('app-version').waitFor({ timeout: 15_000 });
 }

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   artifactsDir,
+  dashboardLoaded,
   defaultSettings,
   eventually,
   launchBrowser,
@@ -18,6 +19,7 @@ import {
   readStore,
   startBench,
   tasksWithEnabled,
+  withBenchPage,
 } from './bench.mjs';
 
 const TABS = ['today', 'reminders', 'workouts', 'stats', 'settings'];
@@ -34,30 +36,10 @@ after(async () => {
 
 /**
  * Runs `body` with a bench on a fresh folder holding `fixture` and the
- * dashboard open on it and loaded; afterwards checks that the page logged no
- * error and that the bench ended cleanly (sanitizers included).
+ * dashboard open on it and loaded (see withBenchPage).
  */
-async function withDashboard(fixture, body, { scheduler = false } = {}) {
-  const bench = await startBench(makeDataDir(fixture), { scheduler });
-  let tab;
-  let failure;
-  try {
-    tab = await openPage(browser, bench);
-    await tab.page.getByTestId('app-version').waitFor({ timeout: 15_000 });
-    await body({ bench, tab, page: tab.page });
-    assert.deepEqual(tab.problems, [], 'the page logged errors');
-  } catch (e) {
-    failure = e;
-  }
-  await tab?.close().catch(() => {});
-  // The first failure is the one worth reading; a bad exit only when alone.
-  try {
-    await bench.dispose();
-  } catch (e) {
-    failure ??= e;
-  }
-  if (failure) throw failure;
-}
+const withDashboard = (fixture, body, { scheduler = false } = {}) =>
+  withBenchPage(browser, { fixture, scheduler, ready: dashboardLoaded }, body);
 
 async function currentTab(page) {
   const current = [];
@@ -199,7 +181,7 @@ describe('the dashboard', () => {
       await bench.invoke('open_dashboard_from_hud', { kind: 'kegel' });
       await eventually(async () => assert.ok((await bench.status()).window_log.includes('build main')));
       tab = await openPage(browser, bench);
-      await tab.page.getByTestId('app-version').waitFor({ timeout: 15_000 });
+      await dashboardLoaded(tab);
       await eventually(async () => assert.deepEqual(await currentTab(tab.page), ['workouts']));
       assert.deepEqual(tab.problems, []);
     } finally {

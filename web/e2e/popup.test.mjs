@@ -16,6 +16,7 @@ import {
   readStore,
   startBench,
   tasksWithEnabled,
+  withBenchPage,
 } from './bench.mjs';
 
 const HUD = { route: 'index.html#/hud', viewport: { width: 392, height: 520 } };
@@ -75,28 +76,11 @@ after(async () => {
 
 /**
  * Runs `body` with a bench on a fresh folder and one popup window open on
- * it, listening for the native side's events. Afterwards the page must have
- * logged no error and the bench must end cleanly.
+ * it, listening for the native side's events (see withBenchPage).
  */
-async function withPopupWindow({ settings, tasks, files, scheduler = false, window = HUD }, body) {
-  const bench = await startBench(makeDataDir({ settings, tasks, files }), { scheduler });
-  let tab;
-  let failure;
-  try {
-    tab = await openPage(browser, bench, window);
-    await tab.listening('hud-payload-updated');
-    await body({ bench, tab, page: tab.page, dir: bench.dataDir });
-    assert.deepEqual(tab.problems, [], 'the page logged errors');
-  } catch (e) {
-    failure = e;
-  }
-  await tab?.close().catch(() => {});
-  try {
-    await bench.dispose();
-  } catch (e) {
-    failure ??= e;
-  }
-  if (failure) throw failure;
+function withPopupWindow({ settings, tasks, files, scheduler = false, window = HUD }, body) {
+  const ready = (tab) => tab.listening('hud-payload-updated');
+  return withBenchPage(browser, { fixture: { settings, tasks, files }, scheduler, page: window, ready }, body);
 }
 
 /** A screenshot of the window at the size the page asked the native side for (the HUD sizes itself). */

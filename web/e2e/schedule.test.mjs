@@ -16,14 +16,13 @@ import { deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import {
   artifactsDir,
+  dashboardLoaded,
   defaultSettings,
   eventually,
   launchBrowser,
-  makeDataDir,
-  openPage,
   readStore,
-  startBench,
   tasksWithEnabled,
+  withBenchPage,
 } from './bench.mjs';
 
 const settingsIn = (language) => ({ ...defaultSettings(), language });
@@ -98,27 +97,13 @@ function pictureFile(name, from, to) {
 
 // ---- running a bench with the dashboard on the schedule ----
 
-async function withSchedule(fixture, body, tabId = 'reminders') {
-  const bench = await startBench(makeDataDir(fixture));
-  let tab;
-  let failure;
-  try {
-    tab = await openPage(browser, bench);
-    await tab.page.getByTestId('app-version').waitFor({ timeout: 15_000 });
+function withSchedule(fixture, body, tabId = 'reminders') {
+  const ready = async (tab) => {
+    await dashboardLoaded(tab);
     await tab.page.getByTestId(`tab-${tabId}`).click();
     await tab.page.getByTestId(tabId === 'reminders' ? 'schedule-tab' : 'studio-tab').waitFor();
-    await body({ bench, tab, page: tab.page });
-    assert.deepEqual(tab.problems, [], 'the page logged errors');
-  } catch (e) {
-    failure = e;
-  }
-  await tab?.close().catch(() => {});
-  try {
-    await bench.dispose();
-  } catch (e) {
-    failure ??= e;
-  }
-  if (failure) throw failure;
+  };
+  return withBenchPage(browser, { fixture, ready }, body);
 }
 
 async function screenshot(page, name, locator) {

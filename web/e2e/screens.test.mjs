@@ -9,14 +9,13 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   artifactsDir,
+  dashboardLoaded,
   defaultSettings,
   eventually,
   launchBrowser,
-  makeDataDir,
-  openPage,
   readStore,
-  startBench,
   tasksWithEnabled,
+  withBenchPage,
 } from './bench.mjs';
 
 // The page runs in UTC (see openPage); the bench and these tests use the same
@@ -71,31 +70,16 @@ function day(date, counts = {}) {
 }
 
 /**
- * Runs `body` with a bench on a fresh folder holding `fixture`, the dashboard
- * open on `tab` and loaded; afterwards checks that the page logged no error
- * and that the bench ended cleanly.
+ * Runs `body` with a bench on a fresh folder holding `fixture` and the
+ * dashboard open on `tab` and loaded (see withBenchPage).
  */
-async function withTab(tabId, fixture, body, { viewport } = {}) {
-  const bench = await startBench(makeDataDir(fixture));
-  let tab;
-  let failure;
-  try {
-    tab = await openPage(browser, bench, viewport ? { viewport } : {});
-    await tab.page.getByTestId('app-version').waitFor({ timeout: 15_000 });
+function withTab(tabId, fixture, body, { viewport } = {}) {
+  const ready = async (tab) => {
+    await dashboardLoaded(tab);
     await tab.page.getByTestId(`tab-${tabId}`).click();
     await tab.settle();
-    await body({ bench, tab, page: tab.page });
-    assert.deepEqual(tab.problems, [], 'the page logged errors');
-  } catch (e) {
-    failure = e;
-  }
-  await tab?.close().catch(() => {});
-  try {
-    await bench.dispose();
-  } catch (e) {
-    failure ??= e;
-  }
-  if (failure) throw failure;
+  };
+  return withBenchPage(browser, { fixture, page: { viewport }, ready }, body);
 }
 
 async function screenshot(page, name) {

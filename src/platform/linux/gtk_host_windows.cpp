@@ -1,6 +1,6 @@
 // Windows: building them from WindowOptions, their focus, map and destroy
-// events, showing, placing and closing them, and outside file drops on their
-// web views.
+// events, showing, placing and closing them (also when their page asks), and
+// outside file drops on their web views.
 #include <gdk/gdkx.h>
 // Xlib defines Status as a macro; ours is a type.
 #undef Status
@@ -125,6 +125,20 @@ void on_realize(GtkWidget* widget, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<HostWindow*>(data);
   w->host->forget(w);
+}
+
+// The page asked to close its window (window.close(), as a popup's "Close"
+// does): the window goes as when the user closes it. Destroying the view
+// inside its own signal is left to the next turn of the loop.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* w = static_cast<HostWindow*>(data);
+  GtkHost::Impl* host = w->host;
+  std::string label = w->label;
+  std::uint64_t id = w->id;
+  host->queue->post([host, label, id] {
+    HostWindow* current = host->find(label);
+    if (current && current->id == id) gtk_widget_destroy(current->window);
+  });
 }
 
 // ---- outside file drops ----
@@ -316,6 +330,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w.get());
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
   if (o.file_drop) {
     g_signal_connect(w->view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
     g_signal_connect(w->view, "drag-leave", G_CALLBACK(on_drag_leave), w.get());
