@@ -173,17 +173,11 @@ def close_windows(s):
 
 
 def plant_timer(data, due):
-    path = os.path.join(data, "scheduler_state.json")
-    with open(path) as f:
-        state = json.load(f)
-    entries = state["entries"]
-    chosen = next(k for k, v in entries.items() if v.get("next_fire_ts") is not None)
-    for k, v in entries.items():
-        if v.get("next_fire_ts") is not None:
-            v["next_fire_ts"] = due if k == chosen else due + 3600
-            v["snoozed"] = False
-    state["saved_at_ts"] = int(time.time())
-    with open(path, "w") as f:
+    """One reminder due at `due`; the others get fresh timers at start."""
+    os.makedirs(data, mode=0o700, exist_ok=True)
+    entry = {"next_fire_ts": due, "snoozed": False, "last_fixed_minute_key": None}
+    state = {"saved_at_ts": int(time.time()) - 60, "dnd_until_ts": None, "entries": {"builtin-eye-rest": entry}}
+    with open(os.path.join(data, "scheduler_state.json"), "w") as f:
         json.dump(state, f)
 
 
