@@ -273,15 +273,15 @@ def main():
 
     fmt = lambda v: "–" if v is None else (f"{v:.2f}" if isinstance(v, float) else str(v))
     print(f"medians of {a.rounds} round(s), CPU over {a.cpu_secs:g} s")
-    head = "| figure | " + " | ".join(names) + " | " + " | ".join(f"{n}/{names[0]}" for n in names[1:]) + " |"
-    print(head)
-    print("|" + "---|" * (len(names) * 2))
+    cols = names + [f"{n}/{names[0]}" for n in names[1:]]
+    print("| figure | " + " | ".join(cols) + " |")
+    print("|---|" + "---|" * len(cols))
     for k, label in ROWS:
         vals = [med(n, k) for n in names]
         if all(v is None for v in vals):
             continue
         ratios = [fmt(v / vals[0]) if v is not None and vals[0] else "–" for v in vals[1:]]
-        print(f"| {label} | " + " | ".join(fmt(v) for v in vals) + " | " + " | ".join(ratios) + " |")
+        print(f"| {label} | " + " | ".join([fmt(v) for v in vals] + ratios) + " |")
 
 
 if __name__ == "__main__":
