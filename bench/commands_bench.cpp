@@ -1,6 +1,7 @@
 // The dashboard reads the whole state after every "state-changed": the
-// bootstrap read copies the settings, the task list and the full statistics
-// history under the lock and writes them as one compact JSON text after it.
+// bootstrap read copies the settings and the task list under the lock, takes
+// the history's day texts (written again only for days that changed) and
+// writes them all as one compact JSON text after it.
 // Measured at the caps: 400 full dates and 60 tasks.
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,35 @@ void BM_GetBootstrapDataEncoded(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_GetBootstrapDataEncoded)->Unit(benchmark::kMillisecond);
+
+// The usual read after a "state-changed": today's entry has a new log, the
+// 399 past days are as they were.
+void BM_GetBootstrapDataAfterTodayChanged(benchmark::State& bench) {
+  BootstrapFixture f;
+  const std::string today = date_key_at(unix_now());
+  for (auto _ : bench) {
+    {
+      auto st = f.shared->lock();
+      DailyStats& day = st->stats_history[today];
+      day.water_ml += 1;
+      day.logs.back().duration_secs += 1;
+    }
+    std::string text = serialize_bootstrap_data(get_bootstrap_data(f.app(), *f.shared));
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_GetBootstrapDataAfterTodayChanged)->Unit(benchmark::kMillisecond);
+
+// The first read after start: every day is written.
+void BM_GetBootstrapDataFirstRead(benchmark::State& bench) {
+  BootstrapFixture f;
+  for (auto _ : bench) {
+    f.shared->lock()->stats_json_cache.clear();
+    std::string text = serialize_bootstrap_data(get_bootstrap_data(f.app(), *f.shared));
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_GetBootstrapDataFirstRead)->Unit(benchmark::kMillisecond);
 
 // Its two halves: how long the lock is held, and the writing after it.
 void BM_BootstrapCopyUnderLock(benchmark::State& bench) {

@@ -12,6 +12,7 @@
 #include "core/engine/startup.h"
 #include "core/media/media_folder.h"
 #include "core/media/media_request.h"
+#include "core/ports/events.h"
 
 namespace mv {
 
@@ -53,7 +54,7 @@ Status Shell::setup(const std::vector<std::string>& args) {
 
   std::filesystem::path data_dir = platform_.choose_data_dir ? platform_.choose_data_dir(host.app_data_dir())
                                                              : host.app_data_dir().value_or("morvanith");
-  AppState initial = load_initial_state(data_dir, unix_now);
+  AppState initial = load_initial_state(data_dir, unix_now, /*with_stats=*/false);
   const std::string language = initial.settings.language;
   const bool fullscreen = initial.settings.smart_fullscreen_dnd;
   auto state = std::make_shared<SharedAppState>(std::move(initial));
@@ -77,7 +78,14 @@ Status Shell::setup(const std::vector<std::string>& args) {
 
   schedule_update_check(10000);
   run_startup_maintenance(state, runtime_);
-  if (options_.scheduler) run_scheduler_loop(runtime_, app_, state);
+  // The history comes after the first window; the first tick waits for it,
+  // since today's counts decide whether a goal is met, and the page reads
+  // again once it is there.
+  runtime_.spawn([app = app_, runtime = &runtime_, scheduler = options_.scheduler, state] {
+    load_stats_later(*state);
+    (void)emit_app_event(*app.host, "state-changed");
+    if (scheduler) run_scheduler_loop(*runtime, app, state);
+  });
   return {};
 }
 

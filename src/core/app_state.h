@@ -14,6 +14,7 @@
 #include "core/records/popup_payload.h"
 #include "core/records/settings.h"
 #include "core/records/stats.h"
+#include "core/records/stats_json_cache.h"
 #include "core/records/task.h"
 #include "core/records/timer_entry.h"
 #include "core/records/update_info.h"
@@ -37,6 +38,8 @@ struct AppState {
   std::optional<ActivePopupPayload> active_popup;
   std::optional<UpdateCheckInfo> update_info;
   StatsHistory stats_history;
+  // The history's day texts as the dashboard last read them.
+  StatsJsonCache stats_json_cache;
   std::optional<ModuleKind> initial_workout_kind;
 };
 

@@ -140,3 +140,44 @@ TEST(Startup, RestoresTimersAndDoNotDisturb) {
 
 }  // namespace
 }  // namespace mv
+
+namespace mv {
+namespace {
+
+// The history read after the first window: it fills a state that started
+// without it, unless an update saved first (that one already holds the file).
+TEST(Startup, HistoryReadLaterFillsOnlyAStateNoUpdateReachedFirst) {
+  struct Case {
+    const char* what;
+    bool updated_first;
+    std::uint32_t expected_water;
+  };
+  const Case cases[] = {
+      {"nothing happened in between: the file's history", false, 500},
+      {"a glass logged in between: the update's newer history", true, 750},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv tz("TZ", "UTC0");
+    test::TempDir tmp;
+    StatsHistory on_disk;
+    stats_day_entry(on_disk, "2026-03-09").water_ml = 500;
+    ASSERT_TRUE(save_stats(tmp.path(), on_disk).ok());
+
+    AppState initial = load_initial_state(tmp.path(), [] { return kNow; }, /*with_stats=*/false);
+    EXPECT_TRUE(initial.stats_history.empty()) << c.what;
+    SharedAppState shared(std::move(initial));
+    if (c.updated_first) {
+      auto st = shared.lock();
+      StatsChange glass;
+      glass.water_ml = 250;
+      ASSERT_TRUE(update_today_stats(st->data_dir, st->stats_history, kNow, glass)) << c.what;
+    }
+    load_stats_later(shared);
+    auto st = shared.lock();
+    ASSERT_EQ(st->stats_history.count("2026-03-09"), 1u) << c.what;
+    EXPECT_EQ(st->stats_history.at("2026-03-09").water_ml, c.expected_water) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace mv

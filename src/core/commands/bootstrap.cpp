@@ -32,7 +32,7 @@ BootstrapData collect_bootstrap_data(AppState& state, std::int64_t now, const Pr
   out.app_version = app_version_text();
   out.settings = state.settings;
   out.tasks = clone_task_list(state.tasks);
-  out.stats_history = clone_stats_history(state.stats_history);
+  out.stats_history = state.stats_json_cache.texts(state.stats_history);
   out.update_info = state.update_info;
   return out;
 }
@@ -52,8 +52,10 @@ BootstrapData get_bootstrap_data(const App& app, SharedAppState& shared) {
 
 std::string serialize_bootstrap_data(const BootstrapData& data) {
   std::string out;
-  // The history dominates: about 12 KB a day when every day is full.
-  out.reserve(4096 + data.stats_history.size() * 12288);
+  // The history dominates: up to about 12 KB a day.
+  std::size_t history_bytes = 0;
+  for (const auto& [date, text] : data.stats_history) history_bytes += date.size() + text->size() + 4;
+  out.reserve(16384 + history_bytes);
   json::Writer w(out);
   json::Codec<BootstrapData>::write(w, data);
   return out;
@@ -72,7 +74,7 @@ void Codec<BootstrapData>::write(Writer& w, const BootstrapData& b) {
   w.key("today_stats");
   Codec<DailyStats>::write(w, b.today_stats);
   w.key("stats_history");
-  Codec<StatsHistory>::write(w, b.stats_history);
+  write_stats_history_texts(w, b.stats_history);
   w.key("scheduler");
   Codec<SchedulerSnapshot>::write(w, b.scheduler);
   w.key("update_info");

@@ -15,6 +15,7 @@
 #include "core/records/module_kind.h"
 #include "core/records/settings.h"
 #include "core/records/stats.h"
+#include "core/records/stats_json_cache.h"
 #include "core/records/task.h"
 #include "core/records/update_info.h"
 
@@ -25,7 +26,7 @@ struct BootstrapData {
   AppSettings settings;
   TaskList tasks;
   DailyStats today_stats;
-  StatsHistory stats_history;
+  StatsHistoryTexts stats_history;
   SchedulerSnapshot scheduler;
   std::optional<UpdateCheckInfo> update_info;
   std::optional<ModuleKind> initial_workout_kind;

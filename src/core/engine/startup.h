@@ -15,6 +15,14 @@ namespace mv {
 // goal and hydration target brought in step, statistics,
 // then `now()` is read once, the timers are restored and synchronised, and
 // the scheduler state is saved. Every failed save is ignored.
-AppState load_initial_state(const fs::path& data_dir, const std::function<std::int64_t()>& now);
+// With `with_stats` false the history is left empty, for load_stats_later.
+AppState load_initial_state(const fs::path& data_dir, const std::function<std::int64_t()>& now,
+                            bool with_stats = true);
+
+// Reads the statistics history into a state that started without it. A long
+// history takes tens of milliseconds to read, so the program reads it after
+// its first window is up. An update saved in the meantime already holds the
+// file's history, newer than this read, and is kept.
+void load_stats_later(SharedAppState& shared);
 
 }  // namespace mv

@@ -62,8 +62,6 @@ struct DailyStats {
 // Local date "%Y-%m-%d" -> that day's statistics, ascending by key.
 using StatsHistory = std::map<std::string, DailyStats>;
 
-inline StatsHistory clone_stats_history(const StatsHistory& h) { return h; }
-
 inline constexpr std::size_t kMaxStatsDates = 400;
 inline constexpr std::size_t kMaxDayLogs = 60;
 inline constexpr std::size_t kHoursPerDay = 24;

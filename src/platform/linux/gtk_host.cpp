@@ -157,6 +157,10 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
   // The program talks X11 (its presence probes, keep-above, skip-taskbar and
   // no-activate all need it); under Wayland it runs through XWayland.
   ::setenv("GDK_BACKEND", "x11", 1);
+  // Frames from the web process come as shared memory: the DMA-BUF path
+  // loads Mesa's GL here and keeps sixteen renderer threads for the life of
+  // the process, and measured no cheaper to paint without a GPU.
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X display");
   // GDK ends the process on any X error that no trap of its own expects. A
@@ -173,7 +177,6 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
   impl->loop = g_main_loop_new(nullptr, FALSE);
   impl->argv = command_line_of_this_process();
   impl->executable = executable_of_this_process();
-  impl->set_up_web_context();
   return std::unique_ptr<GtkHost>(new GtkHost(std::move(impl)));
 }
 
@@ -182,7 +185,7 @@ GtkHost::~GtkHost() {
   d.queue->close();
   d.shutting_down = true;
   while (!d.windows.empty()) gtk_widget_destroy(d.windows.begin()->second->window);
-  if (d.web_context) g_object_unref(d.web_context);
+  d.release_web_context();
   if (d.loop) g_main_loop_unref(d.loop);
 }
 

@@ -53,7 +53,10 @@ struct GtkHost::Impl {
   // Expires with the host: asynchronous GIO callbacks check it before use.
   std::shared_ptr<int> life = std::make_shared<int>(0);
   GMainLoop* loop = nullptr;
+  // Exists only while a window does: the web engine's processes, its
+  // libraries' working memory and threads cost nothing between reminders.
   WebKitWebContext* web_context = nullptr;
+  guint release_source = 0;  // the pending release after the last window
 
   // ---- any thread, under `mutex` ----
   mutable std::mutex mutex;
@@ -68,7 +71,7 @@ struct GtkHost::Impl {
 
   // ---- main thread ----
   std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows;
-  std::vector<std::string> web_schemes;  // registered with WebKit (once each)
+  std::vector<std::string> web_schemes;  // registered with each new web context
   std::uint64_t next_window_id = 1;
   bool ending = false;         // an exit went through; the loop stops (or never starts)
   bool shutting_down = false;  // the loop has stopped; windows are being torn down
@@ -93,7 +96,12 @@ struct GtkHost::Impl {
   void forget(HostWindow* w);
 
   // gtk_host_page.cpp
+  // Creates the context for the first window, with every scheme asked for so far.
   void set_up_web_context();
+  // After the last window is gone: lets the context go, so the engine's
+  // processes end, and hands freed memory back to the system.
+  void schedule_web_context_release();
+  void release_web_context();
   void ensure_web_scheme(const std::string& scheme);
   void install_bridge_script(HostWindow& w);
   void attach_bridge(HostWindow& w);

@@ -3,6 +3,9 @@
 // POSTs to our own origin) and events to the pages.
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -422,31 +425,70 @@ bool valid_scheme_name(const std::string& s) {
   return true;
 }
 
+void register_web_scheme(GtkHost::Impl& d, const std::string& scheme) {
+  // Secure and CORS-enabled, but not "local": a local scheme breaks blob URLs.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(d.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  bool ours = scheme == bridge::kAppScheme;
+  webkit_web_context_register_uri_scheme(d.web_context, scheme.c_str(), ours ? on_app_request : on_custom_request,
+                                         &d, nullptr);
+}
+
 }  // namespace
 
 void GtkHost::Impl::set_up_web_context() {
+  if (release_source != 0) {
+    g_source_remove(release_source);
+    release_source = 0;
+  }
+  if (web_context) return;
   // Ephemeral: the page keeps nothing of its own, so nothing goes to disk.
   web_context = webkit_web_context_new_ephemeral();
   WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(web_context);
   webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
-  ensure_web_scheme(std::string(bridge::kAppScheme));
-  // Known from the start, answering 404 until the program plugs its handler in.
-  ensure_web_scheme(std::string(bridge::kMediaScheme));
+  // The media scheme is known from the start, answering 404 until the
+  // program plugs its handler in.
+  for (std::string_view known : {bridge::kAppScheme, bridge::kMediaScheme}) {
+    if (std::find(web_schemes.begin(), web_schemes.end(), known) == web_schemes.end()) {
+      web_schemes.emplace_back(known);
+    }
+  }
+  for (const std::string& scheme : web_schemes) register_web_scheme(*this, scheme);
   watch_downloads();
+}
+
+void GtkHost::Impl::schedule_web_context_release() {
+  if (!web_context || release_source != 0) return;
+  // From an idle callback: the last view lets go of its context only once
+  // GTK has finished destroying its window.
+  release_source = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto& d = *static_cast<GtkHost::Impl*>(data);
+        d.release_source = 0;
+        if (d.windows.empty()) d.release_web_context();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkHost::Impl::release_web_context() {
+  if (release_source != 0) {
+    g_source_remove(release_source);
+    release_source = 0;
+  }
+  if (!web_context) return;
+  g_object_unref(web_context);
+  web_context = nullptr;
+  malloc_trim(0);
 }
 
 void GtkHost::Impl::ensure_web_scheme(const std::string& scheme) {
   for (const auto& s : web_schemes) {
     if (s == scheme) return;
   }
-  // Secure and CORS-enabled, but not "local": a local scheme breaks blob URLs.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  bool ours = scheme == bridge::kAppScheme;
-  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), ours ? on_app_request : on_custom_request,
-                                         this, nullptr);
   web_schemes.push_back(scheme);
+  if (web_context) register_web_scheme(*this, scheme);
 }
 
 void GtkHost::Impl::install_bridge_script(HostWindow& w) {

@@ -315,6 +315,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   // Its own manager per view: the reply signal does not say which view sent
   // the message, the manager does.
   w->content = webkit_user_content_manager_new();
+  set_up_web_context();
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings,
                                          "user-content-manager", w->content, "website-policies", policies,
                                          nullptr));
@@ -396,6 +397,7 @@ void GtkHost::Impl::forget(HostWindow* w) {
   auto it = windows.find(w->label);
   if (it != windows.end() && it->second.get() == w) windows.erase(it);  // frees w
   if (handler) handler(WindowEvent::Destroyed);
+  if (windows.empty()) schedule_web_context_release();
   if (windows.empty() && !shutting_down && !ending) ask_exit(std::nullopt, false);
 }
 
