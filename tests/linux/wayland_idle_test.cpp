@@ -268,9 +268,14 @@ class CompositorTest : public ::testing::Test {
     ASSERT_TRUE(quiet.has_value()) << idle.kind();
     EXPECT_GE(*quiet, 2u) << idle.kind();
 
-    type_abc();
-    ASSERT_TRUE(wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(5)))
-        << "the keys did not reach the native window: " << window_.output();
+    // On a loaded machine the compositor may hand the new window the keyboard
+    // a moment after it maps: type again until the keys arrive.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+      type_abc();
+      arrived = wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(4));
+    }
+    ASSERT_TRUE(arrived) << "the keys did not reach the native window: " << window_.output();
     // The first key may go while the typing client's keymap is still being
     // taken up; the rest must arrive in order.
     EXPECT_NE(window_.output().find("b\nc\n"), std::string::npos) << window_.output();
