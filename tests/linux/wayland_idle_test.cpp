@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/session_observer.h"
 #include "platform/linux/wayland_idle.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
@@ -415,6 +417,128 @@ TEST_F(CompositorTest, MutterIdleFromIdleMonitor) {
   MutterKeyboard keyboard(bus.address());
   ASSERT_TRUE(keyboard.ready()) << keyboard.error();
   expect_idle_follows_input(*idle, [&] { keyboard.type("abc"); });
+}
+
+
+// A program asking GNOME's session manager to keep the screen on, through a
+// connection of its own (the session manager drops an inhibitor whose
+// owner leaves the bus).
+class GnomeInhibitor {
+ public:
+  explicit GnomeInhibitor(const std::string& bus_address) {
+    bus_ = g_dbus_connection_new_for_address_sync(
+        bus_address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+  ~GnomeInhibitor() { disconnect(); }
+
+  // Flags as the session manager takes them: 4 suspend, 8 idle.
+  bool inhibit(guint32 flags) {
+    GVariant* r = call("Inhibit", g_variant_new("(susu)", "mv-test", 0u, "watching a film", flags));
+    if (!r) return false;
+    guint32 cookie = 0;
+    g_variant_get(r, "(u)", &cookie);
+    g_variant_unref(r);
+    cookies_.push_back(cookie);
+    return true;
+  }
+  void uninhibit_all() {
+    for (guint32 c : cookies_) {
+      if (GVariant* r = call("Uninhibit", g_variant_new("(u)", c))) g_variant_unref(r);
+    }
+    cookies_.clear();
+  }
+  void disconnect() {
+    if (!bus_) return;
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+    bus_ = nullptr;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  GVariant* call(const char* method, GVariant* args) {
+    if (!bus_) return nullptr;
+    GError* e = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(bus_, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                              "org.gnome.SessionManager", method, args, nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+    if (e) {
+      error_ = e->message;
+      g_error_free(e);
+    }
+    return r;
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  std::vector<guint32> cookies_;
+  std::string error_;
+};
+
+TEST_F(CompositorTest, GnomeDisplayRequiredFollowsSessionManager) {
+  if (!have("/usr/libexec/gnome-session-binary")) GTEST_SKIP() << "gnome-session is not installed";
+  test::PrivateBus bus(folder_, "session");
+  test::PrivateBus system(folder_, "system", "system");
+  ASSERT_TRUE(bus.start());
+  ASSERT_TRUE(system.start());
+  // A session with no components: only the session manager's own D-Bus
+  // service is wanted.
+  fs::create_directories(folder_ / "config/gnome-session/sessions");
+  std::ofstream(folder_ / "config/gnome-session/sessions/mv.session")
+      << "[GNOME Session]\nName=mv\nRequiredComponents=\n";
+  ASSERT_TRUE(compositor_.start({"/usr/libexec/gnome-session-binary", "--builtin", "--session=mv"},
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                 {"DBUS_SYSTEM_BUS_ADDRESS", system.address()}, {"HOME", folder_.string()},
+                                 {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                 {"XDG_CONFIG_DIRS", (folder_ / "config").string()},
+                                 {"GSETTINGS_BACKEND", "memory"}},
+                                folder_ / "gnome-session.out"));
+
+  std::atomic<bool> locked{false}, display_off{false}, display_required{true};
+  platform::SessionObserverOptions options;
+  options.session_bus_address = bus.address();
+  options.system_bus_address = system.address();
+  options.display_required = &display_required;
+  options.inhibitor_poll_period = milliseconds(100);
+  platform::SessionObserver observer(locked, display_off, options);
+  ASSERT_TRUE(observer.start());
+
+  // The session manager must be up before "no inhibitor" means anything.
+  ASSERT_TRUE(wait_for(
+      [&] {
+        GnomeInhibitor probe(bus.address());
+        bool up = probe.inhibit(4);
+        probe.uninhibit_all();
+        return up;
+      },
+      seconds(10)))
+      << compositor_.output();
+
+  GnomeInhibitor film(bus.address());
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    bool expected;
+  };
+  const std::vector<Step> steps = {
+      {"no inhibitor", [] { return true; }, false},
+      {"a suspend-only inhibitor does not keep the display on", [&] { return film.inhibit(4); }, false},
+      {"an idle inhibitor does", [&] { return film.inhibit(8); }, true},
+      {"both released", [&] { film.uninhibit_all(); return true; }, false},
+      {"held again", [&] { return film.inhibit(8); }, true},
+      {"its program leaves the bus", [&] { film.disconnect(); return true; }, false},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(step.act()) << step.what << ": " << film.error();
+    EXPECT_TRUE(wait_for([&] { return display_required.load() == step.expected; }, seconds(3)))
+        << step.what << ": display required reads " << display_required.load();
+    // And it stays so (the poll keeps reading).
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(display_required.load(), step.expected) << step.what;
+  }
+  observer.stop();
 }
 
 }  // namespace
