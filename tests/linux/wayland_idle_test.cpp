@@ -217,6 +217,7 @@ class CompositorTest : public ::testing::Test {
     ::chmod(runtime_.c_str(), 0700);
   }
   void TearDown() override {
+    hud_.stop();
     window_.stop();
     compositor_.stop();
     std::error_code ec;
@@ -281,11 +282,71 @@ class CompositorTest : public ::testing::Test {
         << idle.kind() << " read " << idle.idle_seconds().value_or(99) << " s right after input";
   }
 
+  // The compositor's own Xwayland display, as the command it was told to
+  // start found it (mutter and KWin both start one with that environment).
+  // (A script of its own: KWin splits its command's words itself.)
+  std::vector<std::string> report_x_display() const {
+    fs::path script = folder_ / "report-x-display";
+    fs::path out = folder_ / "x-display";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > " << out.string()
+                          << ".new && mv " << out.string() << ".new " << out.string() << "\nexec sleep 600\n";
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                fs::perms::group_exec | fs::perms::others_exec);
+    return {script.string()};
+  }
+  std::string x_display() {
+    std::string display;
+    wait_for(
+        [&] {
+          std::ifstream in(folder_ / "x-display");
+          std::getline(in, display);
+          std::getline(in, x_authority_);
+          return !display.empty();
+        },
+        seconds(15));
+    return display;
+  }
+
+  // The program's HUD through Xwayland over a maximised native window that
+  // holds the keyboard: bottom-right with the 18 px margin on the 1280x800
+  // monitor, on top (a click there reaches it) and without the focus (keys
+  // still reach the native window).
+  void expect_hud_bottom_right_above(const std::string& display, const std::string& bus,
+                                     const std::function<void()>& type_abc,
+                                     const std::function<void(int, int)>& click_at) {
+    open_window({"--maximize"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(hud_.start({MV_HUD_WINDOW},
+                           {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                            {"XAUTHORITY", x_authority_}, {"DBUS_SESSION_BUS_ADDRESS", bus}, {"HOME", folder_.string()}, {"NO_AT_BRIDGE", "1"},
+                            {"GTK_A11Y", "none"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                           folder_ / "hud.out"));
+    ASSERT_TRUE(wait_for([&] { return hud_.output().find("shown ") != std::string::npos || !hud_.running(); },
+                         seconds(30)) &&
+                hud_.output().find("shown ") != std::string::npos)
+        << "the HUD never showed: " << hud_.output();
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream(hud_.output().substr(hud_.output().find("shown ") + 6)) >> x >> y >> w >> h;
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
+        << "x y width height";
+
+    type_abc();
+    EXPECT_TRUE(wait_for([&] { return window_.output().find("b\nc\n") != std::string::npos; }, seconds(5)))
+        << "the keys did not reach the native window under the HUD: " << window_.output();
+
+    click_at(x + w / 2, y + h / 2);
+    EXPECT_TRUE(wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(5)))
+        << "a click on the HUD's place did not reach it (is it under the native window?): " << hud_.output();
+    hud_.stop();
+  }
+
   fs::path folder_;
   fs::path runtime_;
   std::string socket_;
   Process compositor_;
   Process window_;
+  Process hud_;
+  std::string x_authority_;
 };
 
 TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
@@ -369,6 +430,24 @@ class MutterKeyboard {
   }
   bool ready() const { return ready_; }
   const std::string& error() const { return error_; }
+
+  // Relative moves only (absolute ones need a screen cast): into the
+  // bottom-right corner, where the pointer stops, then back by (dx, dy).
+  void click_from_corner(double dx, double dy) {
+    const char* iface = "org.gnome.Mutter.RemoteDesktop.Session";
+    for (auto [mx, my] : {std::pair{5000.0, 5000.0}, std::pair{-dx, -dy}}) {
+      if (GVariant* r = call(session_.c_str(), iface, "NotifyPointerMotionRelative", g_variant_new("(dd)", mx, my))) {
+        g_variant_unref(r);
+      }
+    }
+    for (bool pressed : {true, false}) {
+      constexpr gint32 kLeftButton = 0x110;  // BTN_LEFT
+      if (GVariant* r = call(session_.c_str(), iface, "NotifyPointerButton",
+                             g_variant_new("(ib)", kLeftButton, pressed ? TRUE : FALSE))) {
+        g_variant_unref(r);
+      }
+    }
+  }
 
   void type(const std::string& letters) {
     for (char ch : letters) {
@@ -539,6 +618,58 @@ TEST_F(CompositorTest, GnomeDisplayRequiredFollowsSessionManager) {
     EXPECT_EQ(display_required.load(), step.expected) << step.what;
   }
   observer.stop();
+}
+
+TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
+  if (!have("/usr/bin/mutter") || !have("/usr/bin/Xwayland")) GTEST_SKIP() << "mutter or Xwayland is not installed";
+  test::PrivateBus bus(folder_, "session");
+  ASSERT_TRUE(bus.start());
+  std::vector<std::string> argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", "1280x800",
+                                   "--wayland-display", "wayland-mv", "--"};
+  for (const auto& a : report_x_display()) argv.push_back(a);
+  ASSERT_TRUE(compositor_.start(argv,
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                 {"HOME", folder_.string()}, {"GSETTINGS_BACKEND", "memory"}},
+                                folder_ / "mutter.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "mutter does not run here: " << compositor_.output();
+  std::string display = x_display();
+  ASSERT_FALSE(display.empty()) << "mutter started no Xwayland: " << compositor_.output();
+  MutterKeyboard input(bus.address());
+  ASSERT_TRUE(input.ready()) << input.error();
+  expect_hud_bottom_right_above(
+      display, bus.address(), [&] { input.type("abc"); },
+      [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
+}
+
+TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
+  if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool") || !have("/usr/bin/Xwayland")) {
+    GTEST_SKIP() << "kwin_wayland, xdotool or Xwayland is not installed";
+  }
+  test::XServer x;
+  std::string display = x.start(1280, 800);
+  ASSERT_FALSE(display.empty());
+  test::PrivateBus bus(folder_, "session");
+  ASSERT_TRUE(bus.start());
+  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
+  std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
+                                   "wayland-mv", "--width", "1280", "--height", "800", "--xwayland", "--"};
+  for (const auto& a : report_x_display()) argv.push_back(a);
+  ASSERT_TRUE(compositor_.start(argv,
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"KWIN_COMPOSE", "Q"},
+                                 {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
+                                folder_ / "kwin.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  std::string xwayland = x_display();
+  ASSERT_FALSE(xwayland.empty()) << "KWin started no Xwayland: " << compositor_.output();
+  // KWin's input comes from the X server it is nested in.
+  expect_hud_bottom_right_above(
+      xwayland, bus.address(),
+      [&] { run({"xdotool", "mousemove", "640", "400", "key", "--delay", "30", "a", "b", "c"}, {{"DISPLAY", display}}); },
+      [&](int px, int py) {
+        run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}, {{"DISPLAY", display}});
+      });
+  compositor_.stop();
 }
 
 }  // namespace
