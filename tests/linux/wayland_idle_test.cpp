@@ -284,12 +284,17 @@ class CompositorTest : public ::testing::Test {
 
   // The compositor's own Xwayland display, as the command it was told to
   // start found it (mutter and KWin both start one with that environment).
-  // (A script of its own: KWin splits its command's words itself.)
+  // (A script of its own: KWin splits its command's words itself. Some
+  // compositors end when their command does, so it stays while the test
+  // runs.)
   std::vector<std::string> report_x_display() const {
     fs::path script = folder_ / "report-x-display";
     fs::path out = folder_ / "x-display";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > " << out.string()
-                          << ".new && mv " << out.string() << ".new " << out.string() << "\nexec sleep 600\n";
+                          << ".new && mv " << out.string() << ".new " << out.string()
+                          // The compositors start it in a session of its own, out of reach of
+                          // the group kill: it ends when the test's folder goes.
+                          << "\nwhile [ -e " << out.string() << " ]; do sleep 0.2; done\n";
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
                                 fs::perms::group_exec | fs::perms::others_exec);
     return {script.string()};
@@ -312,10 +317,17 @@ class CompositorTest : public ::testing::Test {
   // monitor, on top (a click there reaches it) and without the focus (keys
   // still reach the native window).
   void expect_hud_bottom_right_above(const std::string& display, const std::string& bus,
-                                     const std::function<void()>& type_abc,
+                                     const std::function<void(const std::string&)>& type,
                                      const std::function<void(int, int)>& click_at) {
     open_window({"--maximize"});
     if (HasFatalFailure()) return;
+    // A fresh virtual keyboard may drop its first keys: bring it up first.
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+      type("c");
+      typed = wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(1));
+    }
+    ASSERT_TRUE(typed) << "no keys reach the native window: " << window_.output();
     ASSERT_TRUE(hud_.start({MV_HUD_WINDOW},
                            {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
                             {"XAUTHORITY", x_authority_}, {"DBUS_SESSION_BUS_ADDRESS", bus}, {"HOME", folder_.string()}, {"NO_AT_BRIDGE", "1"},
@@ -330,13 +342,20 @@ class CompositorTest : public ::testing::Test {
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
         << "x y width height";
 
-    type_abc();
-    EXPECT_TRUE(wait_for([&] { return window_.output().find("b\nc\n") != std::string::npos; }, seconds(5)))
+    type("xyz");
+    EXPECT_TRUE(wait_for([&] { return window_.output().find("x\ny\nz\n") != std::string::npos; }, seconds(5)))
         << "the keys did not reach the native window under the HUD: " << window_.output();
 
-    click_at(x + w / 2, y + h / 2);
-    EXPECT_TRUE(wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(5)))
-        << "a click on the HUD's place did not reach it (is it under the native window?): " << hud_.output();
+    // A fresh virtual pointer may drop its first events: click again until
+    // one lands; none may land on the native window.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+      click_at(x + w / 2, y + h / 2);
+      clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+    }
+    EXPECT_TRUE(clicked) << "a click on the HUD's place did not reach it: " << hud_.output()
+                         << "\nthe native window: " << window_.output();
+    EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the native window";
     hud_.stop();
   }
 
@@ -637,7 +656,7 @@ TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
   MutterKeyboard input(bus.address());
   ASSERT_TRUE(input.ready()) << input.error();
   expect_hud_bottom_right_above(
-      display, bus.address(), [&] { input.type("abc"); },
+      display, bus.address(), [&](const std::string& keys) { input.type(keys); },
       [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
 }
 
@@ -665,7 +684,11 @@ TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
   // KWin's input comes from the X server it is nested in.
   expect_hud_bottom_right_above(
       xwayland, bus.address(),
-      [&] { run({"xdotool", "mousemove", "640", "400", "key", "--delay", "30", "a", "b", "c"}, {{"DISPLAY", display}}); },
+      [&](const std::string& keys) {
+        std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
+        for (char k : keys) xdotool.emplace_back(1, k);
+        run(xdotool, {{"DISPLAY", display}});
+      },
       [&](int px, int py) {
         run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}, {{"DISPLAY", display}});
       });
