@@ -263,6 +263,17 @@ class CompositorTest : public ::testing::Test {
     return platform::start_wayland_idle(o);
   }
 
+  // A fresh virtual keyboard (mutter's remote desktop, under load) may drop
+  // its first keys: type "w" until the native window has one.
+  void bring_keyboard_up(const std::function<void(const std::string&)>& type) {
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+      type("w");
+      typed = wait_for([&] { return window_.output().find("\nw\n") != std::string::npos; }, seconds(1));
+    }
+    ASSERT_TRUE(typed) << "no keys reach the native window: " << window_.output();
+  }
+
   // Idle after a quiet spell, then (nearly) none right after typing, with the
   // keys seen by the window.
   void expect_idle_follows_input(platform::WaylandIdleSource& idle, const std::function<void()>& type_abc) {
@@ -321,13 +332,8 @@ class CompositorTest : public ::testing::Test {
                                      const std::function<void(int, int)>& click_at) {
     open_window({"--maximize"});
     if (HasFatalFailure()) return;
-    // A fresh virtual keyboard may drop its first keys: bring it up first.
-    bool typed = false;
-    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
-      type("c");
-      typed = wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(1));
-    }
-    ASSERT_TRUE(typed) << "no keys reach the native window: " << window_.output();
+    bring_keyboard_up(type);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(hud_.start({MV_HUD_WINDOW},
                            {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
                             {"XAUTHORITY", x_authority_}, {"DBUS_SESSION_BUS_ADDRESS", bus}, {"HOME", folder_.string()}, {"NO_AT_BRIDGE", "1"},
@@ -514,6 +520,8 @@ TEST_F(CompositorTest, MutterIdleFromIdleMonitor) {
   ASSERT_TRUE(wait_for([&] { return idle->idle_seconds().has_value(); }, seconds(5))) << compositor_.output();
   MutterKeyboard keyboard(bus.address());
   ASSERT_TRUE(keyboard.ready()) << keyboard.error();
+  bring_keyboard_up([&](const std::string& keys) { keyboard.type(keys); });
+  if (HasFatalFailure()) return;
   expect_idle_follows_input(*idle, [&] { keyboard.type("abc"); });
 }
 
