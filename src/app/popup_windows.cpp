@@ -43,6 +43,10 @@ bool user_away(const App& app) { return is_user_away(app.presence->read(false));
 
 }  // namespace
 
+platform::WindowOptions reminder_hud_window_options(double height) {
+  return popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false);
+}
+
 void HostPopupWindows::show_break_overlay(const std::string& session_id) {
   worker_.queue([this, session_id] { run_show_break_overlay(session_id); });
 }
@@ -132,7 +136,7 @@ void HostPopupWindows::run_show_reminder_hud(const std::string& session_id, doub
       if (auto& shown = shown_in_[kHudLabel]) shown->set(session_id);
       built = {};
     } else {
-      auto options = popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false);
+      auto options = reminder_hud_window_options(height);
       auto shown = std::make_shared<PopupWindowSlot>();
       shown->set(session_id);
       built = host.build_window(options, popup_window_hook(app_, shown));

@@ -46,4 +46,7 @@ class HostPopupWindows final : public PopupWindowJobs {
 
 inline constexpr double kHudWidth = 392;
 
+// The reminder HUD's window options for a HUD of that height.
+platform::WindowOptions reminder_hud_window_options(double height);
+
 }  // namespace mv

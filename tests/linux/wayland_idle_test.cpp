@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/session_observer.h"
 #include "platform/linux/wayland_idle.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
@@ -215,6 +217,7 @@ class CompositorTest : public ::testing::Test {
     ::chmod(runtime_.c_str(), 0700);
   }
   void TearDown() override {
+    hud_.stop();
     window_.stop();
     compositor_.stop();
     std::error_code ec;
@@ -260,6 +263,17 @@ class CompositorTest : public ::testing::Test {
     return platform::start_wayland_idle(o);
   }
 
+  // A fresh virtual keyboard (mutter's remote desktop, under load) may drop
+  // its first keys: type "w" until the native window has one.
+  void bring_keyboard_up(const std::function<void(const std::string&)>& type) {
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+      type("w");
+      typed = wait_for([&] { return window_.output().find("\nw\n") != std::string::npos; }, seconds(1));
+    }
+    ASSERT_TRUE(typed) << "no keys reach the native window: " << window_.output();
+  }
+
   // Idle after a quiet spell, then (nearly) none right after typing, with the
   // keys seen by the window.
   void expect_idle_follows_input(platform::WaylandIdleSource& idle, const std::function<void()>& type_abc) {
@@ -284,11 +298,85 @@ class CompositorTest : public ::testing::Test {
         << idle.kind() << " read " << idle.idle_seconds().value_or(99) << " s right after input";
   }
 
+  // The compositor's own Xwayland display, as the command it was told to
+  // start found it (mutter and KWin both start one with that environment).
+  // (A script of its own: KWin splits its command's words itself. Some
+  // compositors end when their command does, so it stays while the test
+  // runs.)
+  std::vector<std::string> report_x_display() const {
+    fs::path script = folder_ / "report-x-display";
+    fs::path out = folder_ / "x-display";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > " << out.string()
+                          << ".new && mv " << out.string() << ".new " << out.string()
+                          // The compositors start it in a session of its own, out of reach of
+                          // the group kill: it ends when the test's folder goes.
+                          << "\nwhile [ -e " << out.string() << " ]; do sleep 0.2; done\n";
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                fs::perms::group_exec | fs::perms::others_exec);
+    return {script.string()};
+  }
+  std::string x_display() {
+    std::string display;
+    wait_for(
+        [&] {
+          std::ifstream in(folder_ / "x-display");
+          std::getline(in, display);
+          std::getline(in, x_authority_);
+          return !display.empty();
+        },
+        seconds(15));
+    return display;
+  }
+
+  // The program's HUD through Xwayland over a maximised native window that
+  // holds the keyboard: bottom-right with the 18 px margin on the 1280x800
+  // monitor, on top (a click there reaches it) and without the focus (keys
+  // still reach the native window).
+  void expect_hud_bottom_right_above(const std::string& display, const std::string& bus,
+                                     const std::function<void(const std::string&)>& type,
+                                     const std::function<void(int, int)>& click_at) {
+    open_window({"--maximize"});
+    if (HasFatalFailure()) return;
+    bring_keyboard_up(type);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(hud_.start({MV_HUD_WINDOW},
+                           {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                            {"XAUTHORITY", x_authority_}, {"DBUS_SESSION_BUS_ADDRESS", bus}, {"HOME", folder_.string()}, {"NO_AT_BRIDGE", "1"},
+                            {"GTK_A11Y", "none"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                           folder_ / "hud.out"));
+    ASSERT_TRUE(wait_for([&] { return hud_.output().find("shown ") != std::string::npos || !hud_.running(); },
+                         seconds(30)) &&
+                hud_.output().find("shown ") != std::string::npos)
+        << "the HUD never showed: " << hud_.output();
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream(hud_.output().substr(hud_.output().find("shown ") + 6)) >> x >> y >> w >> h;
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
+        << "x y width height";
+
+    type("xyz");
+    EXPECT_TRUE(wait_for([&] { return window_.output().find("x\ny\nz\n") != std::string::npos; }, seconds(5)))
+        << "the keys did not reach the native window under the HUD: " << window_.output();
+
+    // A fresh virtual pointer may drop its first events: click again until
+    // one lands; none may land on the native window.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+      click_at(x + w / 2, y + h / 2);
+      clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+    }
+    EXPECT_TRUE(clicked) << "a click on the HUD's place did not reach it: " << hud_.output()
+                         << "\nthe native window: " << window_.output();
+    EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the native window";
+    hud_.stop();
+  }
+
   fs::path folder_;
   fs::path runtime_;
   std::string socket_;
   Process compositor_;
   Process window_;
+  Process hud_;
+  std::string x_authority_;
 };
 
 TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
@@ -373,6 +461,24 @@ class MutterKeyboard {
   bool ready() const { return ready_; }
   const std::string& error() const { return error_; }
 
+  // Relative moves only (absolute ones need a screen cast): into the
+  // bottom-right corner, where the pointer stops, then back by (dx, dy).
+  void click_from_corner(double dx, double dy) {
+    const char* iface = "org.gnome.Mutter.RemoteDesktop.Session";
+    for (auto [mx, my] : {std::pair{5000.0, 5000.0}, std::pair{-dx, -dy}}) {
+      if (GVariant* r = call(session_.c_str(), iface, "NotifyPointerMotionRelative", g_variant_new("(dd)", mx, my))) {
+        g_variant_unref(r);
+      }
+    }
+    for (bool pressed : {true, false}) {
+      constexpr gint32 kLeftButton = 0x110;  // BTN_LEFT
+      if (GVariant* r = call(session_.c_str(), iface, "NotifyPointerButton",
+                             g_variant_new("(ib)", kLeftButton, pressed ? TRUE : FALSE))) {
+        g_variant_unref(r);
+      }
+    }
+  }
+
   void type(const std::string& letters) {
     for (char ch : letters) {
       for (bool pressed : {true, false}) {
@@ -419,7 +525,187 @@ TEST_F(CompositorTest, MutterIdleFromIdleMonitor) {
   ASSERT_TRUE(wait_for([&] { return idle->idle_seconds().has_value(); }, seconds(5))) << compositor_.output();
   MutterKeyboard keyboard(bus.address());
   ASSERT_TRUE(keyboard.ready()) << keyboard.error();
+  bring_keyboard_up([&](const std::string& keys) { keyboard.type(keys); });
+  if (HasFatalFailure()) return;
   expect_idle_follows_input(*idle, [&] { keyboard.type("abc"); });
+}
+
+
+// A program asking GNOME's session manager to keep the screen on, through a
+// connection of its own (the session manager drops an inhibitor whose
+// owner leaves the bus).
+class GnomeInhibitor {
+ public:
+  explicit GnomeInhibitor(const std::string& bus_address) {
+    bus_ = g_dbus_connection_new_for_address_sync(
+        bus_address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+  ~GnomeInhibitor() { disconnect(); }
+
+  // Flags as the session manager takes them: 4 suspend, 8 idle.
+  bool inhibit(guint32 flags) {
+    GVariant* r = call("Inhibit", g_variant_new("(susu)", "mv-test", 0u, "watching a film", flags));
+    if (!r) return false;
+    guint32 cookie = 0;
+    g_variant_get(r, "(u)", &cookie);
+    g_variant_unref(r);
+    cookies_.push_back(cookie);
+    return true;
+  }
+  void uninhibit_all() {
+    for (guint32 c : cookies_) {
+      if (GVariant* r = call("Uninhibit", g_variant_new("(u)", c))) g_variant_unref(r);
+    }
+    cookies_.clear();
+  }
+  void disconnect() {
+    if (!bus_) return;
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+    bus_ = nullptr;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  GVariant* call(const char* method, GVariant* args) {
+    if (!bus_) return nullptr;
+    GError* e = nullptr;
+    GVariant* r = g_dbus_connection_call_sync(bus_, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                              "org.gnome.SessionManager", method, args, nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+    if (e) {
+      error_ = e->message;
+      g_error_free(e);
+    }
+    return r;
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  std::vector<guint32> cookies_;
+  std::string error_;
+};
+
+TEST_F(CompositorTest, GnomeDisplayRequiredFollowsSessionManager) {
+  if (!have("/usr/libexec/gnome-session-binary")) GTEST_SKIP() << "gnome-session is not installed";
+  test::PrivateBus bus(folder_, "session");
+  test::PrivateBus system(folder_, "system", "system");
+  ASSERT_TRUE(bus.start());
+  ASSERT_TRUE(system.start());
+  // A session with no components: only the session manager's own D-Bus
+  // service is wanted.
+  fs::create_directories(folder_ / "config/gnome-session/sessions");
+  std::ofstream(folder_ / "config/gnome-session/sessions/mv.session")
+      << "[GNOME Session]\nName=mv\nRequiredComponents=\n";
+  ASSERT_TRUE(compositor_.start({"/usr/libexec/gnome-session-binary", "--builtin", "--session=mv"},
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                 {"DBUS_SYSTEM_BUS_ADDRESS", system.address()}, {"HOME", folder_.string()},
+                                 {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                 {"XDG_CONFIG_DIRS", (folder_ / "config").string()},
+                                 {"GSETTINGS_BACKEND", "memory"}},
+                                folder_ / "gnome-session.out"));
+
+  std::atomic<bool> locked{false}, display_off{false}, display_required{true};
+  platform::SessionObserverOptions options;
+  options.session_bus_address = bus.address();
+  options.system_bus_address = system.address();
+  options.display_required = &display_required;
+  options.inhibitor_poll_period = milliseconds(100);
+  platform::SessionObserver observer(locked, display_off, options);
+  ASSERT_TRUE(observer.start());
+
+  // The session manager must be up before "no inhibitor" means anything.
+  ASSERT_TRUE(wait_for(
+      [&] {
+        GnomeInhibitor probe(bus.address());
+        bool up = probe.inhibit(4);
+        probe.uninhibit_all();
+        return up;
+      },
+      seconds(10)))
+      << compositor_.output();
+
+  GnomeInhibitor film(bus.address());
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    bool expected;
+  };
+  const std::vector<Step> steps = {
+      {"no inhibitor", [] { return true; }, false},
+      {"a suspend-only inhibitor does not keep the display on", [&] { return film.inhibit(4); }, false},
+      {"an idle inhibitor does", [&] { return film.inhibit(8); }, true},
+      {"both released", [&] { film.uninhibit_all(); return true; }, false},
+      {"held again", [&] { return film.inhibit(8); }, true},
+      {"its program leaves the bus", [&] { film.disconnect(); return true; }, false},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(step.act()) << step.what << ": " << film.error();
+    EXPECT_TRUE(wait_for([&] { return display_required.load() == step.expected; }, seconds(3)))
+        << step.what << ": display required reads " << display_required.load();
+    // And it stays so (the poll keeps reading).
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(display_required.load(), step.expected) << step.what;
+  }
+  observer.stop();
+}
+
+TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
+  if (!have("/usr/bin/mutter") || !have("/usr/bin/Xwayland")) GTEST_SKIP() << "mutter or Xwayland is not installed";
+  test::PrivateBus bus(folder_, "session");
+  ASSERT_TRUE(bus.start());
+  std::vector<std::string> argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", "1280x800",
+                                   "--wayland-display", "wayland-mv", "--"};
+  for (const auto& a : report_x_display()) argv.push_back(a);
+  ASSERT_TRUE(compositor_.start(argv,
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                 {"HOME", folder_.string()}, {"GSETTINGS_BACKEND", "memory"}},
+                                folder_ / "mutter.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "mutter does not run here: " << compositor_.output();
+  std::string display = x_display();
+  ASSERT_FALSE(display.empty()) << "mutter started no Xwayland: " << compositor_.output();
+  MutterKeyboard input(bus.address());
+  ASSERT_TRUE(input.ready()) << input.error();
+  expect_hud_bottom_right_above(
+      display, bus.address(), [&](const std::string& keys) { input.type(keys); },
+      [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
+}
+
+TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
+  if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool") || !have("/usr/bin/Xwayland")) {
+    GTEST_SKIP() << "kwin_wayland, xdotool or Xwayland is not installed";
+  }
+  test::XServer x;
+  std::string display = x.start(1280, 800);
+  ASSERT_FALSE(display.empty());
+  test::PrivateBus bus(folder_, "session");
+  ASSERT_TRUE(bus.start());
+  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
+  std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
+                                   "wayland-mv", "--width", "1280", "--height", "800", "--xwayland", "--"};
+  for (const auto& a : report_x_display()) argv.push_back(a);
+  ASSERT_TRUE(compositor_.start(argv,
+                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"KWIN_COMPOSE", "Q"},
+                                 {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
+                                folder_ / "kwin.out"));
+  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  std::string xwayland = x_display();
+  ASSERT_FALSE(xwayland.empty()) << "KWin started no Xwayland: " << compositor_.output();
+  // KWin's input comes from the X server it is nested in.
+  expect_hud_bottom_right_above(
+      xwayland, bus.address(),
+      [&](const std::string& keys) {
+        std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
+        for (char k : keys) xdotool.emplace_back(1, k);
+        run(xdotool, {{"DISPLAY", display}});
+      },
+      [&](int px, int py) {
+        run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}, {{"DISPLAY", display}});
+      });
+  compositor_.stop();
 }
 
 }  // namespace

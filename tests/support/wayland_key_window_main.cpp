@@ -1,7 +1,7 @@
 // A native Wayland window for the desktop tests: it asks for the keyboard
 // and writes "mapped" once it is on screen, "focus" when a keyboard enters
 // it (a headless seat may have none until a typing client brings one), then the name of every key pressed, one
-// a line, to standard output. "--maximize" maximises it.
+// a line, and "press X Y" for a pointer press, to standard output. "--maximize" maximises it.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -12,6 +12,12 @@ namespace {
 gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
   const char* name = gdk_keyval_name(event->keyval);
   std::printf("%s\n", name ? name : "?");
+  std::fflush(stdout);
+  return TRUE;
+}
+
+gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer) {
+  std::printf("press %d %d\n", static_cast<int>(event->x_root), static_cast<int>(event->y_root));
   std::fflush(stdout);
   return TRUE;
 }
@@ -40,6 +46,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--maximize") == 0) gtk_window_maximize(GTK_WINDOW(window));
   }
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), nullptr);
+  gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(on_press), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(on_map), nullptr);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
