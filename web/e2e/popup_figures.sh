@@ -47,10 +47,11 @@ export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/confi
 export LANG=C.UTF-8 NO_AT_BRIDGE=1
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
-export DBUS_SESSION_BUS_ADDRESS=${bus_address%% *}
-bus_pid=${bus_address##* }
-bus_pid=${bus_pid// /}
+# Address on the first line, process id on the second.
+{ read -r bus_address && read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
+# No accessibility bus: nothing here reads it, and it would outlive the run.
+export GTK_A11Y=none
 
 data="$XDG_DATA_HOME/io.morvanith.app"
 
