@@ -5,6 +5,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import type { PhaseCue } from '../types';
+import { LIBRARY_KINDS } from '../workoutLibrary';
 import { boxBreathPose, sighFill } from './BreathingFigure';
 import { calfLift, CalfRaiseFigure } from './CalfRaiseFigure';
 import { chinTuckRetraction, isometricDirection } from './CervicalFigure';
@@ -24,22 +25,7 @@ const markup = (el: React.ReactElement) => renderToStaticMarkup(el);
 const ORB_MARK = 'r="84"';
 
 describe('the dispatcher', () => {
-  const KINDS = [
-    'cervical',
-    'kegel',
-    'calf_raise',
-    'wrist',
-    'upper_back',
-    'eye_rest',
-    'standing',
-    'breathing',
-    'micro_check',
-    'chair_squat',
-    'hip_flexor',
-    'thoracic_rotation',
-    'ankle_pump',
-    'hydration',
-  ];
+  const KINDS = [...LIBRARY_KINDS, 'hydration'];
 
   it.each(KINDS)('draws the orb for %s in privacy mode', (kind) => {
     const html = markup(<ExerciseFigure kind={kind} cue="hold" phaseProgress={0.4} privacyMode />);
