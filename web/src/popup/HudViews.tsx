@@ -177,7 +177,9 @@ export function HudCard({ popup, privacy, guide, routine, displayMedia, onChoose
           privacyMode={privacy}
           locale={locale}
           mediaGallery={displayMedia}
-          maxHeightClass="h-[148px]"
+          // The window's height comes from a fixed table, so a card without
+          // routine chips or a start button would leave a gap under the media.
+          maxHeightClass="min-h-[148px] flex-1 bg-[var(--mv-stage-bg)]"
         />
       )}
       {chips.length > 0 && (
