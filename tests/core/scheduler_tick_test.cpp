@@ -518,5 +518,24 @@ TEST(SchedulerTickRun, AwayAtPresentationWithdrawsTheScheduledPopup) {
   EXPECT_TRUE(st->timers.at("a").snoozed);
 }
 
+TEST(SchedulerLoopStart, WaitsUntilJustAfterTheNextWallClockSecond) {
+  using std::chrono::milliseconds;
+  const auto at = [](std::int64_t ms) { return std::chrono::system_clock::time_point(milliseconds(ms)); };
+  const struct {
+    std::int64_t now_ms;
+    std::int64_t delay_ms;
+  } cases[] = {
+      {kMonday10 * 1000, 20},         // on the turn: just past it, not a second later
+      {kMonday10 * 1000 + 5, 15},     // just after the turn, still inside the margin
+      {kMonday10 * 1000 + 20, 0},     // exactly at the margin
+      {kMonday10 * 1000 + 21, 999},   // past the margin: the next turn
+      {kMonday10 * 1000 + 500, 520},  //
+      {kMonday10 * 1000 + 999, 21},   //
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(delay_to_next_wall_second(at(c.now_ms)), milliseconds(c.delay_ms)) << c.now_ms;
+  }
+}
+
 }  // namespace
 }  // namespace mv

@@ -283,12 +283,29 @@ void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopSta
 
 namespace mv {
 
+std::chrono::milliseconds delay_to_next_wall_second(std::chrono::system_clock::time_point now) {
+  // A little past the turn, so that a timer slip of a few milliseconds never
+  // lands the grid just before it.
+  constexpr auto kPastTheTurn = std::chrono::milliseconds(20);
+  const auto into_second =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch() % std::chrono::seconds(1));
+  return (std::chrono::seconds(1) + kPastTheTurn - into_second) % std::chrono::seconds(1);
+}
+
 void run_scheduler_loop(Runtime& runtime, App app, AppStateHandle state) {
+  // Timers fall due on whole wall-clock seconds. A grid that starts just after
+  // a second turns notices a due reminder at once; one started anywhere else
+  // would leave every reminder late by the same fraction of a second. The
+  // monotonic clock keeps the wall clock's rate, so the phase holds until the
+  // clock is stepped or the machine sleeps.
   auto loop = std::make_shared<SchedulerLoopState>();
-  runtime.every(std::chrono::seconds(1), [app = std::move(app), state = std::move(state), loop] {
-    run_scheduler_tick(app, *state, *loop, app.now());
-    return true;
-  });
+  runtime.spawn_after(delay_to_next_wall_second(std::chrono::system_clock::now()),
+                      [&runtime, app = std::move(app), state = std::move(state), loop]() mutable {
+                        runtime.every(std::chrono::seconds(1), [app = std::move(app), state = std::move(state), loop] {
+                          run_scheduler_tick(app, *state, *loop, app.now());
+                          return true;
+                        });
+                      });
 }
 
 }  // namespace mv

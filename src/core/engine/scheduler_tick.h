@@ -7,6 +7,7 @@
 // so hundreds of ticks run in a test with a fake clock and presence.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,7 +73,10 @@ void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopSta
 namespace mv {
 class Runtime;
 
-// Starts the one-second loop on the runtime: the first tick at once, later
-// ones on a fixed grid, missed ticks run back to back. Runs until the process ends.
+// Starts the one-second loop on the runtime: the first tick just after the
+// next wall-clock second turns, later ones on a fixed grid from it, missed
+// ticks run back to back. Runs until the process ends.
 void run_scheduler_loop(Runtime& runtime, App app, AppStateHandle state);
+// How long from `now` until just after the next wall-clock second (under 1 s).
+std::chrono::milliseconds delay_to_next_wall_second(std::chrono::system_clock::time_point now);
 }  // namespace mv
