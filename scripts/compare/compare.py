@@ -81,6 +81,11 @@ class Session:
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=env, capture_output=True, text=True, check=True).stdout.split()
         env["DBUS_SESSION_BUS_ADDRESS"], self.bus_pid = out[0], int(out[1])
+        # A stand-in system bus: Safe Eyes does not start its timers without
+        # one (it watches for suspend there), and none runs in a container.
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=env, capture_output=True, text=True, check=True).stdout.split()
+        env["DBUS_SYSTEM_BUS_ADDRESS"], self.system_bus_pid = out[0], int(out[1])
         self.env, self.proc = env, None
 
     def start(self, argv):
@@ -89,7 +94,8 @@ class Session:
 
     def pids(self):
         roots = [self.proc.pid] if self.proc and self.proc.poll() is None else []
-        return tree(roots + [self.bus_pid], skip_roots=(self.bus_pid,))
+        buses = (self.bus_pid, self.system_bus_pid)
+        return tree(roots + list(buses), skip_roots=buses)
 
     def windows(self):
         if not self.proc:
@@ -157,7 +163,7 @@ class Session:
 
     def close(self):
         self.stop()
-        for p in tree([self.bus_pid]):
+        for p in tree([self.bus_pid, self.system_bus_pid]):
             try:
                 os.kill(p, signal.SIGTERM)
             except OSError:
@@ -212,9 +218,25 @@ def run_morvanith(exe, cpu_secs):
     return r
 
 
-def run_peer(name, argv, break_cmd, cpu_secs):
+def quiet_safeeyes(home):
+    """Safe Eyes pauses itself on a desk without input (an Xvfb always is):
+    its smart pause goes off in the run's private configuration."""
+    defaults = "/usr/lib/python3/dist-packages/safeeyes/config"
+    # It lays out its style sheet only when it finds no configuration.
+    shutil.copytree(defaults, f"{home}/.config/safeeyes")
+    config = json.load(open(f"{defaults}/safeeyes.json"))
+    for plugin in config["plugins"]:
+        if plugin["id"] == "smartpause":
+            plugin["enabled"] = False
+    with open(f"{home}/.config/safeeyes/safeeyes.json", "w") as f:
+        json.dump(config, f)
+
+
+def run_peer(name, argv, break_cmd, cpu_secs, prepare=None):
     r, s = {}, Session()
     try:
+        if prepare:
+            prepare(s.home)
         s.start(argv)
         t = s.wait_window(10)
         r["first_window"] = t - s.t0 if t else None
@@ -226,7 +248,7 @@ def run_peer(name, argv, break_cmd, cpu_secs):
             close_windows(s)
             time.sleep(1)
             asked = time.monotonic()
-            subprocess.run(break_cmd, env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(break_cmd, env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
             t = s.wait_window(10)
             r["popup_delay"] = t - asked if t else None
             time.sleep(3)
@@ -235,6 +257,11 @@ def run_peer(name, argv, break_cmd, cpu_secs):
         s.close()
     return r
 
+
+# Workrave's own control interface asks it for a rest break at once.
+WORKRAVE_REST_BREAK = ["gdbus", "call", "--session", "--dest", "org.workrave.Workrave",
+                       "--object-path", "/org/workrave/Workrave/UI",
+                       "--method", "org.workrave.ControlInterface.RestBreak"]
 
 ROWS = [("first_window", "launch → first window (s)"), ("ready", "launch → quiet (s)"),
         ("uss_rest", "no window yet: USS MiB"), ("pss_rest", "no window yet: PSS MiB"),
@@ -257,8 +284,9 @@ def main():
     a = ap.parse_args()
     programs = {
         "morvanith": lambda: run_morvanith(a.morvanith, a.cpu_secs),
-        "workrave": lambda: run_peer("workrave", ["workrave"], None, a.cpu_secs),
-        "safeeyes": lambda: run_peer("safeeyes", ["safeeyes"], ["safeeyes", "--take-break"], a.cpu_secs),
+        "workrave": lambda: run_peer("workrave", ["workrave"], WORKRAVE_REST_BREAK, a.cpu_secs),
+        "safeeyes": lambda: run_peer("safeeyes", ["safeeyes"], ["safeeyes", "--take-break"], a.cpu_secs,
+                                     prepare=quiet_safeeyes),
     }
     names = a.only.split(",")
     results = {n: [] for n in names}
