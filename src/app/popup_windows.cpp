@@ -63,6 +63,14 @@ void HostPopupWindows::resize_hud(double width, double height) {
   worker_.queue([this, width, height] { run_resize_hud(width, height); });
 }
 
+void HostPopupWindows::prepare_reminder_hud(double height) {
+  worker_.queue([this, height] { run_prepare_reminder_hud(height); });
+}
+
+void HostPopupWindows::release_prepared_hud() {
+  worker_.queue([this] { run_release_prepared_hud(); });
+}
+
 bool HostPopupWindows::popup_window_visible() const {
   return app_.host->window_visible(kHudLabel) || app_.host->window_visible(kOverlayLabel);
 }
@@ -151,6 +159,28 @@ void HostPopupWindows::run_show_reminder_hud(const std::string& session_id, doub
     std::fprintf(stderr, "[Morvanith] failed to build reminder HUD window: %s\n", built.error().c_str());
     defer_active_popup(app_, session_id);
   }
+}
+
+void HostPopupWindows::run_prepare_reminder_hud(double height) {
+  platform::Host& host = *app_.host;
+  host.post_and_wait([&] {
+    if (host.window_exists(kHudLabel) || host.window_exists(kOverlayLabel)) return;
+    // Its slot stays empty until a popup is shown in it: destroyed before
+    // that, the window ends no popup.
+    auto shown = std::make_shared<PopupWindowSlot>();
+    if (!host.build_window(reminder_hud_window_options(height), popup_window_hook(app_, shown))) return;
+    shown_in_[kHudLabel] = shown;
+    place_hud(kHudWidth, height);
+  });
+}
+
+void HostPopupWindows::run_release_prepared_hud() {
+  platform::Host& host = *app_.host;
+  host.post_and_wait([&] {
+    auto it = shown_in_.find(kHudLabel);
+    if (!host.window_exists(kHudLabel) || it == shown_in_.end() || !it->second || !it->second->get().empty()) return;
+    host.close_window(kHudLabel);
+  });
 }
 
 void HostPopupWindows::run_dismiss_popup_windows() {

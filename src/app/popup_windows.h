@@ -26,12 +26,16 @@ class HostPopupWindows final : public PopupWindowJobs {
   void post_dismiss_popup_windows() override;
   void resize_hud(double width, double height) override;
   bool popup_window_visible() const override;
+  void prepare_reminder_hud(double height) override;
+  void release_prepared_hud() override;
 
   // The job bodies, run on the worker thread.
   void run_show_break_overlay(const std::string& session_id);
   void run_show_reminder_hud(const std::string& session_id, double height);
   void run_dismiss_popup_windows();
   void run_resize_hud(double width, double height);
+  void run_prepare_reminder_hud(double height);
+  void run_release_prepared_hud();
 
  private:
   // Sizes and places the HUD on the monitor under the pointer (main thread).

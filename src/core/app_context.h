@@ -32,6 +32,12 @@ class PopupWindowJobs {
   // Read from values the window system keeps, never by waiting for the main
   // thread, since callers may hold the AppState lock.
   virtual bool popup_window_visible() const = 0;
+
+  // Builds the HUD hidden for a reminder due in a moment, so that its page
+  // has loaded when the popup comes and the popup reuses it; the release
+  // closes it again when no popup took it. Both do nothing by default.
+  virtual void prepare_reminder_hud(double /*height*/) {}
+  virtual void release_prepared_hud() {}
 };
 
 // What the desktop shell offers the rest of the program.

@@ -153,6 +153,34 @@ TEST_F(ShellFixture, HudIsBuiltPlacedAndShownWithoutFocus) {
   EXPECT_EQ(events_to("reminder-hud").size(), 2u);
 }
 
+// A HUD built hidden ahead of its reminder is the window the popup then uses;
+// one no popup took is closed by the release, and its end finishes nothing.
+TEST_F(ShellFixture, APreparedHudIsReusedByThePopupOrReleased) {
+  popups.run_prepare_reminder_hud(276);
+  EXPECT_EQ(count("build reminder-hud"), 1);
+  EXPECT_FALSE(logged("show reminder-hud")) << "prepared, not shown";
+  EXPECT_TRUE(events_to("reminder-hud").empty());
+
+  std::string s = start_popup("a");
+  popups.run_show_reminder_hud(s, 444);
+  EXPECT_EQ(count("build reminder-hud"), 1);
+  EXPECT_TRUE(logged("size reminder-hud 588x666"));
+  EXPECT_TRUE(logged("show reminder-hud"));
+  ASSERT_EQ(events_to("reminder-hud").size(), 1u);
+  popups.run_release_prepared_hud();
+  EXPECT_FALSE(logged("close reminder-hud")) << "the release closed the popup's own window";
+  host.destroy_window("reminder-hud");
+  EXPECT_FALSE(shared->lock()->active_popup) << "the popup shown in the prepared window ends with it";
+
+  popups.run_prepare_reminder_hud(276);
+  popups.run_prepare_reminder_hud(276);
+  EXPECT_EQ(count("build reminder-hud"), 2) << "a second prepare builds nothing more";
+  shared->lock()->active_popup = std::nullopt;
+  popups.run_release_prepared_hud();
+  EXPECT_EQ(count("close reminder-hud"), 1);
+  EXPECT_FALSE(host.window_exists("reminder-hud"));
+}
+
 TEST_F(ShellFixture, OverlayReplacesHudAndTheOldHudsDestructionFinishesNothing) {
   std::string first = start_popup("a");
   popups.run_show_reminder_hud(first, 276);

@@ -404,6 +404,49 @@ TEST_F(Tick, SnapshotOnlyWithDashboardButTooltipAlways) {
 }
 
 // The whole tick through fake services: what runs after the lock, in order.
+// A HUD's window is built hidden shortly before its reminder fires; only for
+// a reminder the scan would really fire in that time.
+TEST_F(Tick, PreparesTheHudOfAReminderDueInAMoment) {
+  struct Case {
+    const char* what;
+    std::int64_t due_in;
+    const char* presentation;
+    bool paused;
+    std::optional<double> height;
+  } cases[] = {
+      {"due in three seconds", 3 + 1, "hud", false, 276},
+      {"due in a second", 1 + 1, "hud", false, 276},
+      {"due in four seconds: not yet", 4 + 1, "hud", false, std::nullopt},
+      {"an overlay builds its own window", 2 + 1, "overlay", false, std::nullopt},
+      {"paused: it would move on instead", 2 + 1, "hud", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    state.tasks.clear();
+    state.timers.clear();
+    state.dnd_until.reset();
+    ReminderTask t = interval_task("a", 20);
+    t.popup_intensity = c.presentation;
+    add(t, now + c.due_in);
+    if (c.paused) state.dnd_until = now + 600;
+    auto out = step();
+    EXPECT_FALSE(out.fired) << c.what;
+    EXPECT_EQ(out.prepare_hud_height, c.height) << c.what;
+  }
+}
+
+TEST_F(Tick, PreparesTheSoonestReminderAndNothingWhileAPopupShows) {
+  ReminderTask goal = interval_task("goal", 20);
+  goal.daily_goal = DailyGoalSpec{};
+  add(interval_task("later", 20), now + 3);
+  add(goal, now + 2);
+  auto out = step();
+  EXPECT_EQ(out.prepare_hud_height, 276 + 34);  // the soonest, with its goal block
+  out = step();
+  ASSERT_TRUE(out.fired);
+  EXPECT_FALSE(out.prepare_hud_height);
+  EXPECT_FALSE(step().prepare_hud_height);  // "later" waits behind the popup
+}
+
 TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;
@@ -516,6 +559,33 @@ TEST(SchedulerTickRun, AwayAtPresentationWithdrawsTheScheduledPopup) {
   auto st = shared->lock();
   EXPECT_FALSE(st->active_popup);
   EXPECT_TRUE(st->timers.at("a").snoozed);
+}
+
+// The prepared HUD is asked for once, the popup then takes it, and the tick
+// after the due second releases whatever no popup took.
+TEST(SchedulerTickRun, PreparesOnceThenShowsThenReleases) {
+  test::ScopedEnv tz("TZ", "UTC0");
+  test::TempDir dir;
+  platform::FakeHost host;
+  platform::FakePresence presence;
+  platform::FakeSound sound;
+  platform::FakePopupWindows popups;
+  App app{&host, &presence, &sound, &popups, nullptr};
+
+  AppState initial = test::english_app_state(dir.path());
+  initial.last_tick_at = kMonday10;
+  initial.tasks.push_back(interval_task("a", 20));
+  initial.timers["a"] = TaskTimerEntry{kMonday10 + 5, false, std::nullopt};
+  auto shared = std::make_shared<SharedAppState>(initial);
+  host.state().manage(shared);
+
+  SchedulerLoopState loop;
+  for (std::int64_t s = 1; s <= 6; ++s) run_scheduler_tick(app, *shared, loop, kMonday10 + s);
+  auto jobs = popups.jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0], "prepare-hud 276");  // at 2: due in three seconds
+  EXPECT_EQ(jobs[1].rfind("hud ", 0), 0u);  // at 5
+  EXPECT_EQ(jobs[2], "release-hud");  // at 6
 }
 
 TEST(SchedulerLoopStart, WaitsUntilJustAfterTheNextWallClockSecond) {

@@ -128,6 +128,23 @@ std::optional<ActivePopupPayload> scan_due_tasks(AppState& state, std::int64_t n
   return std::nullopt;
 }
 
+// The HUD of the first reminder that would fire within the next few seconds,
+// were nothing to change until then.
+std::optional<double> upcoming_hud_height(const AppState& state, std::int64_t now) {
+  std::optional<std::int64_t> soonest;
+  std::optional<double> height;
+  for (const ReminderTask& task : state.tasks) {
+    if (!task.enabled) continue;
+    const TaskTimerEntry* entry = find_timer_entry(state.timers, task.id);
+    if (!entry || !entry->next_fire_ts) continue;
+    const std::int64_t next = *entry->next_fire_ts;
+    if (next <= now || next - now > kPrepareHudAheadSecs || (soonest && next >= *soonest)) continue;
+    soonest = next;
+    height = task.popup_intensity == "overlay" ? std::nullopt : std::optional<double>(hud_height_for(task));
+  }
+  return height;
+}
+
 }  // namespace
 
 TickInputs tick_inputs_from(std::int64_t now, const PresenceReadings& readings) {
@@ -240,6 +257,7 @@ TickOutcome scheduler_tick_locked(AppState& state, const TickInputs& in, std::ui
     if (scan) {
       const bool busy = (state.dnd_until && now < *state.dnd_until) || fullscreen;
       out.fired = scan_due_tasks(state, now, busy, today);
+      if (!out.fired && !busy) out.prepare_hud_height = upcoming_hud_height(state, now);
     }
   }
 
@@ -270,6 +288,15 @@ void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopSta
 
   if (out.dismiss_popup_windows) app.popups->post_dismiss_popup_windows();
   if (out.fired) present_popup(app, *out.fired);
+  // A prepared HUD that the popup took is no longer a prepared one, so the
+  // release that follows the due second closes only a HUD nobody used.
+  if (out.prepare_hud_height && !loop.hud_prepared) {
+    app.popups->prepare_reminder_hud(*out.prepare_hud_height);
+    loop.hud_prepared = true;
+  } else if (!out.prepare_hud_height && loop.hud_prepared) {
+    app.popups->release_prepared_hud();
+    loop.hud_prepared = false;
+  }
   if (out.snapshot_json) (void)app.host->emit_to("main", "scheduler-tick", *out.snapshot_json);
   if (!loop.last_tooltip || *loop.last_tooltip != out.tooltip) {
     loop.last_tooltip = out.tooltip;

@@ -28,6 +28,9 @@ inline constexpr std::int64_t kBusyPostponeSecs = 300;
 inline constexpr std::uint32_t kSaveEveryTicks = 30;
 // How often the system time zone is read again.
 inline constexpr std::uint32_t kTimeZoneCheckEveryTicks = 60;
+// How far ahead of a HUD reminder its window is built, hidden: about what a
+// web view needs to start and load its page.
+inline constexpr std::int64_t kPrepareHudAheadSecs = 3;
 
 // What a tick reads before it takes the lock.
 struct TickInputs {
@@ -49,6 +52,8 @@ struct SchedulerLoopState {
   std::uint32_t tick_counter = 0;
   std::optional<std::string> last_tooltip;
   TimeZoneWatch time_zone;
+  // A hidden HUD was asked for and not released since.
+  bool hud_prepared = false;
 };
 
 // What the tick does once the lock is released.
@@ -57,6 +62,8 @@ struct TickOutcome {
   std::optional<ActivePopupPayload> fired;
   std::optional<std::string> snapshot_json;  // for "scheduler-tick" to "main"
   std::string tooltip;
+  // The height of the HUD of a reminder about to fire, when one is.
+  std::optional<double> prepare_hud_height;
 };
 
 // Steps under the lock. `popup_window_visible` is asked only when the watchdog

@@ -22,6 +22,10 @@ class FakePopupWindows final : public PopupWindowJobs {
     record("resize " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
   }
   bool popup_window_visible() const override { return visible.load(); }
+  void prepare_reminder_hud(double height) override {
+    record("prepare-hud " + std::to_string(static_cast<int>(height)));
+  }
+  void release_prepared_hud() override { record("release-hud"); }
 
   std::vector<std::string> jobs() const {
     std::lock_guard<std::mutex> lock(mutex_);
