@@ -50,6 +50,25 @@ function clickDownloadLink(url: string, fileName: string): void {
   }
 }
 
+// Saves waiting for the host's word, oldest first for each name: two quick
+// exports of the same file each get their own answer, in the order the host
+// finished them.
+type Waiter = (payload: DownloadFinished) => void;
+const waiting = new Map<string, Waiter[]>();
+let stopListening: (() => void) | null = null;
+
+function settleNext(payload: DownloadFinished | null): void {
+  if (!payload || typeof payload.file_name !== 'string') return;
+  const queue = waiting.get(payload.file_name);
+  const next = queue?.shift();
+  if (queue && queue.length === 0) waiting.delete(payload.file_name);
+  if (waiting.size === 0 && stopListening) {
+    stopListening();
+    stopListening = null;
+  }
+  next?.(payload);
+}
+
 /**
  * Offers `blob` as a download named `fileName`. Resolves once the file was
  * accepted (saved, in the desktop shell); rejects with `DownloadFailed` when
@@ -62,20 +81,20 @@ export async function offerDownload(blob: Blob, fileName: string): Promise<void>
     setTimeout(() => URL.revokeObjectURL(url), BROWSER_REVOKE_DELAY_MS);
     return;
   }
-  let stop = () => {};
   try {
     await new Promise<void>((resolve, reject) => {
-      // The bridge takes the handler at once, so no answer to the click can
-      // arrive before it listens.
-      stop = subscribe<DownloadFinished | null>(DOWNLOAD_FINISHED_EVENT, (payload) => {
-        if (!payload || payload.file_name !== fileName) return;
+      const queue = waiting.get(fileName) ?? [];
+      queue.push((payload) => {
         if (payload.ok === true) resolve();
         else reject(new DownloadFailed(typeof payload.error === 'string' ? payload.error : ''));
       });
+      waiting.set(fileName, queue);
+      // The bridge takes the handler at once, so no answer to the click can
+      // arrive before it listens.
+      stopListening ??= subscribe<DownloadFinished | null>(DOWNLOAD_FINISHED_EVENT, settleNext);
       clickDownloadLink(url, fileName);
     });
   } finally {
-    stop();
     URL.revokeObjectURL(url);
   }
 }
