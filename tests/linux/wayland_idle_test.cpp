@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/wayland_idle.h"
 #include "support/child_process.h"
@@ -105,6 +106,46 @@ TEST(WaylandSession, IsToldByTheEnvironment) {
     };
     EXPECT_EQ(platform::is_wayland_session(env), c.expected) << ::testing::PrintToString(c.env);
   }
+}
+
+TEST(GdkBackend, WaylandOnlyWhereTheCompositorOffersLayerShellOutsideGnome) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    bool offers_layer_shell;
+    const char* expected;
+    bool asks_compositor;
+  };
+  const std::map<std::string, std::string> sway = {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_CURRENT_DESKTOP", "sway"}};
+  const std::vector<Case> cases = {
+      {"an X11 session", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, true, "x11", false},
+      {"sway", sway, true, "wayland,x11", true},
+      {"KDE", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "KDE"}}, true, "wayland,x11", true},
+      {"a session type alone", {{"XDG_SESSION_TYPE", "wayland"}}, true, "wayland,x11", true},
+      {"a compositor without layer shell", sway, false, "x11", true},
+      {"GNOME", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, true, "x11", false},
+      {"Ubuntu's GNOME", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, true, "x11",
+       false},
+      {"GNOME Classic", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "GNOME-Classic:GNOME"}}, true,
+       "x11", false},
+      {"a name that only contains gnome", {{"WAYLAND_DISPLAY", "w"}, {"XDG_CURRENT_DESKTOP", "notgnome"}}, true,
+       "wayland,x11", true},
+  };
+  for (const auto& c : cases) {
+    auto env = [&](const char* n) -> std::optional<std::string> {
+      auto it = c.env.find(n);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    bool asked = false;
+    EXPECT_EQ(platform::choose_gdk_backends(env, [&] { asked = true; return c.offers_layer_shell; }), c.expected)
+        << c.name;
+    EXPECT_EQ(asked, c.asks_compositor) << c.name;
+  }
+}
+
+TEST(GdkBackend, NoCompositorOffersNothing) {
+  EXPECT_FALSE(platform::compositor_offers_layer_shell("/nonexistent/wayland-none"));
 }
 
 // ---- the compositors ---------------------------------------------------------
