@@ -50,6 +50,11 @@ platform::WindowOptions reminder_hud_window_options(double height) {
                        platform::PopupPlacement::BottomRight);
 }
 
+platform::WindowOptions break_overlay_window_options(double width, double height) {
+  return popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", width, height, true,
+                       platform::PopupPlacement::FullMonitor);
+}
+
 void HostPopupWindows::show_break_overlay(const std::string& session_id) {
   worker_.queue([this, session_id] { run_show_break_overlay(session_id); });
 }
@@ -107,8 +112,7 @@ void HostPopupWindows::run_show_break_overlay(const std::string& session_id) {
     auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
     platform::Monitor m = monitor.value_or(platform::Monitor{"", 0, 0, 1440, 900, 0, 0, 1440, 900, 1.0});
     const double scale = m.scale > 0 ? m.scale : 1.0;
-    auto options = popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", m.width / scale,
-                                 m.height / scale, true, platform::PopupPlacement::FullMonitor);
+    auto options = break_overlay_window_options(m.width / scale, m.height / scale);
     auto shown = std::make_shared<PopupWindowSlot>();
     shown->set(session_id);
     built = host.build_window(options, popup_window_hook(app_, shown));

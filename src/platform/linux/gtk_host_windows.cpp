@@ -330,6 +330,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   webkit_web_view_set_background_color(w->view, &view_background);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
   gtk_widget_show(GTK_WIDGET(w->view));
+  if (w->layer == PopupPlacement::FullMonitor) take_keyboard_on_click(gw, GTK_WIDGET(w->view));
 
   attach_bridge(*w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());

@@ -16,10 +16,10 @@ namespace {
 
 constexpr const char* kLayerShellInterface = "zwlr_layer_shell_v1";
 
-bool names_gnome(std::string_view desktop) {
+bool names_gnome_or_kde(std::string_view desktop) {
   std::string lower;
   for (char c : desktop) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower == "gnome" || lower.rfind("gnome-", 0) == 0;
+  return lower == "gnome" || lower.rfind("gnome-", 0) == 0 || lower == "kde";
 }
 
 void on_global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
@@ -35,20 +35,20 @@ int margin_pixels(double logical) {
 
 }  // namespace
 
-bool is_gnome_desktop(const EnvLookup& env) {
+bool desktop_keeps_xwayland_popups(const EnvLookup& env) {
   auto desktops = env("XDG_CURRENT_DESKTOP");
   if (!desktops) return false;
   std::string_view rest = *desktops;
   while (true) {
     auto colon = rest.find(':');
-    if (names_gnome(rest.substr(0, colon))) return true;
+    if (names_gnome_or_kde(rest.substr(0, colon))) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }
 }
 
 std::string choose_gdk_backends(const EnvLookup& env, const std::function<bool()>& offers_layer_shell) {
-  if (!is_wayland_session(env) || is_gnome_desktop(env) || !offers_layer_shell()) return "x11";
+  if (!is_wayland_session(env) || desktop_keeps_xwayland_popups(env) || !offers_layer_shell()) return "x11";
   return "wayland,x11";
 }
 
@@ -86,12 +86,22 @@ PopupPlacement make_layer_surface(GtkWindow* window, const WindowOptions& option
     }
     // -1: laid over panels as well, not beside them.
     gtk_layer_set_exclusive_zone(window, -1);
-    // Exclusive would take the keyboard from whatever the user types into
-    // the moment the break shows; on demand it comes with a click, so the
-    // overlay's buttons can then be worked from the keyboard.
-    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
   }
   return options.placement;
+}
+
+void take_keyboard_on_click(GtkWindow* window, GtkWidget* content) {
+  if (!gtk_layer_is_layer_window(window)) return;
+  gtk_widget_add_events(content, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(content, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* w = static_cast<GtkWindow*>(data);
+                     if (gtk_layer_get_keyboard_mode(w) == GTK_LAYER_SHELL_KEYBOARD_MODE_NONE) {
+                       gtk_layer_set_keyboard_mode(w, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+                     }
+                     return FALSE;
+                   }),
+                   window);
 }
 
 }  // namespace mv::platform
