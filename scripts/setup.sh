@@ -30,6 +30,8 @@ packages=(
   at-spi2-core python3-pyatspi
   # headless Wayland compositors for the desktop tests, and their input
   mutter gnome-session-bin sway kwin-wayland xwayland wtype
+  # screenshots of wlroots outputs (layer-shell popup placement)
+  grim
   # redrawing the icons (scripts/make_icons.py)
   python3
   # the page

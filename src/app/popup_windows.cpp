@@ -11,7 +11,7 @@ namespace mv {
 namespace {
 
 platform::WindowOptions popup_options(const char* label, const char* route, const char* title, double width,
-                                      double height, bool shadow) {
+                                      double height, bool shadow, platform::PopupPlacement placement) {
   platform::WindowOptions o;
   o.label = label;
   o.route = route;
@@ -30,6 +30,8 @@ platform::WindowOptions popup_options(const char* label, const char* route, cons
   o.popup = true;
   // A popup whose page died ends as if its window were closed.
   o.close_when_page_dies = true;
+  o.placement = placement;
+  if (placement == platform::PopupPlacement::BottomRight) o.placement_margin = kHudMarginLogical;
   return o;
 }
 
@@ -44,7 +46,13 @@ bool user_away(const App& app) { return is_user_away(app.presence->read(false));
 }  // namespace
 
 platform::WindowOptions reminder_hud_window_options(double height) {
-  return popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false);
+  return popup_options(kHudLabel, "index.html#/hud", "Morvanith Reminder", kHudWidth, height, false,
+                       platform::PopupPlacement::BottomRight);
+}
+
+platform::WindowOptions break_overlay_window_options(double width, double height) {
+  return popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", width, height, true,
+                       platform::PopupPlacement::FullMonitor);
 }
 
 void HostPopupWindows::show_break_overlay(const std::string& session_id) {
@@ -112,8 +120,7 @@ void HostPopupWindows::run_show_break_overlay(const std::string& session_id) {
     auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
     platform::Monitor m = monitor.value_or(platform::Monitor{"", 0, 0, 1440, 900, 0, 0, 1440, 900, 1.0});
     const double scale = m.scale > 0 ? m.scale : 1.0;
-    auto options = popup_options(kOverlayLabel, "index.html#/overlay", "Morvanith Break", m.width / scale,
-                                 m.height / scale, true);
+    auto options = break_overlay_window_options(m.width / scale, m.height / scale);
     auto shown = std::make_shared<PopupWindowSlot>();
     shown->set(session_id);
     built = host.build_window(options, popup_window_hook(app_, shown));

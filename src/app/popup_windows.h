@@ -52,5 +52,7 @@ inline constexpr double kHudWidth = 392;
 
 // The reminder HUD's window options for a HUD of that height.
 platform::WindowOptions reminder_hud_window_options(double height);
+// The break overlay's, for a monitor of that logical size.
+platform::WindowOptions break_overlay_window_options(double width, double height);
 
 }  // namespace mv

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/wayland_idle.h"
 #include "support/child_process.h"
@@ -105,6 +108,48 @@ TEST(WaylandSession, IsToldByTheEnvironment) {
     };
     EXPECT_EQ(platform::is_wayland_session(env), c.expected) << ::testing::PrintToString(c.env);
   }
+}
+
+TEST(GdkBackend, WaylandOnlyWhereTheCompositorOffersLayerShellOutsideGnomeAndKde) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    bool offers_layer_shell;
+    const char* expected;
+    bool asks_compositor;
+  };
+  const std::map<std::string, std::string> sway = {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_CURRENT_DESKTOP", "sway"}};
+  const std::vector<Case> cases = {
+      {"an X11 session", {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, true, "x11", false},
+      {"sway", sway, true, "wayland,x11", true},
+      {"KDE", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "KDE"}}, true, "x11", false},
+      {"Hyprland", {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_CURRENT_DESKTOP", "Hyprland"}}, true, "wayland,x11",
+       true},
+      {"a session type alone", {{"XDG_SESSION_TYPE", "wayland"}}, true, "wayland,x11", true},
+      {"a compositor without layer shell", sway, false, "x11", true},
+      {"GNOME", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, true, "x11", false},
+      {"Ubuntu's GNOME", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}, true, "x11",
+       false},
+      {"GNOME Classic", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "GNOME-Classic:GNOME"}}, true,
+       "x11", false},
+      {"a name that only contains gnome", {{"WAYLAND_DISPLAY", "w"}, {"XDG_CURRENT_DESKTOP", "notgnome"}}, true,
+       "wayland,x11", true},
+  };
+  for (const auto& c : cases) {
+    auto env = [&](const char* n) -> std::optional<std::string> {
+      auto it = c.env.find(n);
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    bool asked = false;
+    EXPECT_EQ(platform::choose_gdk_backends(env, [&] { asked = true; return c.offers_layer_shell; }), c.expected)
+        << c.name;
+    EXPECT_EQ(asked, c.asks_compositor) << c.name;
+  }
+}
+
+TEST(GdkBackend, NoCompositorOffersNothing) {
+  EXPECT_FALSE(platform::compositor_offers_layer_shell("/nonexistent/wayland-none"));
 }
 
 // ---- the compositors ---------------------------------------------------------
@@ -332,7 +377,9 @@ class CompositorTest : public ::testing::Test {
   // holds the keyboard: bottom-right with the 18 px margin on the 1280x800
   // monitor, on top (a click there reaches it) and without the focus (keys
   // still reach the native window).
-  void expect_hud_bottom_right_above(const std::string& display, const std::string& bus,
+  // `desktop` is the session's XDG_CURRENT_DESKTOP: the program must keep
+  // X11 there although the Wayland display is in its environment too.
+  void expect_hud_bottom_right_above(const std::string& display, const std::string& bus, const std::string& desktop,
                                      const std::function<void(const std::string&)>& type,
                                      const std::function<void(int, int)>& click_at) {
     open_window({"--maximize"});
@@ -341,6 +388,7 @@ class CompositorTest : public ::testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(hud_.start({MV_HUD_WINDOW},
                            {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
+                            {"WAYLAND_DISPLAY", socket_}, {"XDG_CURRENT_DESKTOP", desktop},
                             {"XAUTHORITY", x_authority_}, {"DBUS_SESSION_BUS_ADDRESS", bus}, {"HOME", folder_.string()}, {"NO_AT_BRIDGE", "1"},
                             {"GTK_A11Y", "none"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                            folder_ / "hud.out"));
@@ -352,6 +400,7 @@ class CompositorTest : public ::testing::Test {
     std::istringstream(hud_.output().substr(hud_.output().find("shown ") + 6)) >> x >> y >> w >> h;
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
         << "x y width height";
+    EXPECT_NE(hud_.output().find(" window\n"), std::string::npos) << "not an X11 window: " << hud_.output();
 
     type("xyz");
     EXPECT_TRUE(wait_for([&] { return window_.output().find("x\ny\nz\n") != std::string::npos; }, seconds(5)))
@@ -367,6 +416,12 @@ class CompositorTest : public ::testing::Test {
     EXPECT_TRUE(clicked) << "a click on the HUD's place did not reach it: " << hud_.output()
                          << "\nthe native window: " << window_.output();
     EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the native window";
+    // Nor does a click hand the HUD the keyboard (KWin does so with a layer
+    // surface, which is why KDE keeps X11).
+    type("klm");
+    EXPECT_TRUE(wait_for([&] { return window_.output().find("k\nl\nm\n") != std::string::npos; }, seconds(5)))
+        << "the keys left the native window after a click on the HUD: " << window_.output();
+    EXPECT_EQ(hud_.output().find("key "), std::string::npos) << hud_.output();
     hud_.stop();
   }
 
@@ -395,6 +450,151 @@ TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->kind(), "org_kde_kwin_idle");
   expect_idle_follows_input(*idle, [&] { run({"wtype", "abc"}, client_env()); });
+}
+
+// The rectangle a colour covers in a binary PPM screenshot (grim -t ppm):
+// x, y, width, height of its bounding box; nothing when the colour is absent.
+std::optional<std::vector<int>> colour_box(const fs::path& ppm, unsigned char r, unsigned char g, unsigned char b) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  if (magic != "P6" || width <= 0 || height <= 0 || max != 255) return std::nullopt;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+  if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) {
+    return std::nullopt;
+  }
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      if (p[0] != r || p[1] != g || p[2] != b) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return std::nullopt;
+  return std::vector<int>{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Sway has no screen of its own to look at: its output, read back with grim,
+// shows where the program's layer surfaces went. The popups' test page is
+// #22aa66; the native window holds the keyboard and types come from wtype,
+// clicks from a virtual pointer.
+class SwayLayerShellTest : public CompositorTest {
+ protected:
+  void SetUp() override {
+    CompositorTest::SetUp();
+    if (!have("/usr/bin/sway") || !have("/usr/bin/wtype") || !have("/usr/bin/grim")) {
+      GTEST_SKIP() << "sway, wtype or grim is not installed";
+    }
+    std::ofstream(folder_ / "sway.conf") << "xwayland disable\noutput HEADLESS-1 resolution 1280x800\n";
+    test::give_to_unprivileged(folder_);
+    ASSERT_TRUE(compositor_.start({"sway", "-c", (folder_ / "sway.conf").string()},
+                                  {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WLR_BACKENDS", "headless"},
+                                   {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
+                                   {"HOME", folder_.string()}},
+                                  folder_ / "sway.out", /*unprivileged=*/true));
+    if (!wait_for_socket(seconds(10))) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+    open_window({"--maximize"});
+    if (HasFatalFailure()) return;
+    // Each wtype is a new keyboard whose first key may go while its keymap
+    // is being taken up: the second "w" is the one that counts.
+    bring_keyboard_up([&](const std::string& keys) { type(keys + keys); });
+  }
+
+  std::function<void(const std::string&)> type = [this](const std::string& keys) {
+    run({"wtype", keys}, client_env());
+  };
+
+  void click_at(int x, int y) {
+    run({MV_VIRTUAL_POINTER, std::to_string(x), std::to_string(y), "1280", "800"}, client_env());
+  }
+
+  // The popup tool as the program's session would start it: a Wayland
+  // session, no X display at all.
+  void start_popup(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {MV_HUD_WINDOW};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = client_env();
+    env.erase("GDK_BACKEND");  // the program chooses
+    env["HOME"] = folder_.string();
+    env["XDG_CURRENT_DESKTOP"] = "sway";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    ASSERT_TRUE(hud_.start(argv, env, folder_ / "hud.out"));
+    ASSERT_TRUE(wait_for([&] { return hud_.output().find("shown ") != std::string::npos || !hud_.running(); },
+                         seconds(30)) &&
+                hud_.output().find("shown ") != std::string::npos)
+        << "the popup never showed: " << hud_.output();
+    EXPECT_NE(hud_.output().find(" layer\n"), std::string::npos) << "not a layer surface: " << hud_.output();
+  }
+
+  // Where the page's green is on screen, once it has painted as expected.
+  std::vector<int> green_box(const std::vector<int>& expected) {
+    std::vector<int> seen;
+    wait_for(
+        [&] {
+          fs::path shot = folder_ / "shot.ppm";
+          run({"grim", "-t", "ppm", shot.string()}, client_env());
+          seen = colour_box(shot, 0x22, 0xaa, 0x66).value_or(std::vector<int>{});
+          return seen == expected;
+        },
+        seconds(15));
+    return seen;
+  }
+};
+
+TEST_F(SwayLayerShellTest, HudSitsBottomRightAboveWithoutTheKeyboard) {
+  start_popup({"--then-height", "240"});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(green_box({1280 - 18 - 392, 800 - 18 - 180, 392, 180}),
+            std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
+      << "x y width height";
+
+  type("xyz");
+  EXPECT_TRUE(wait_for([&] { return window_.output().find("y\nz\n") != std::string::npos; }, seconds(5)))
+      << "the keys did not reach the native window under the HUD: " << window_.output();
+  bool clicked = false;
+  for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+    click_at(1280 - 18 - 196, 800 - 18 - 90);
+    clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+  }
+  EXPECT_TRUE(clicked) << "a click on the HUD did not reach it: " << hud_.output();
+  EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the native window";
+  // A click does not hand it the keyboard either.
+  type("klm");
+  EXPECT_TRUE(wait_for([&] { return window_.output().find("l\nm\n") != std::string::npos; }, seconds(5)))
+      << "the keys left the native window after a click on the HUD: " << window_.output();
+  EXPECT_EQ(hud_.output().find("key "), std::string::npos) << hud_.output();
+
+  // The resize job's new height, still in the corner.
+  ASSERT_TRUE(wait_for([&] { return hud_.output().find("resized") != std::string::npos; }, seconds(10)));
+  EXPECT_EQ(green_box({1280 - 18 - 392, 800 - 18 - 240, 392, 240}),
+            std::vector<int>({1280 - 18 - 392, 800 - 18 - 240, 392, 240}))
+      << "x y width height after the resize";
+}
+
+TEST_F(SwayLayerShellTest, OverlayCoversTheOutputAndTakesTheKeyboardOnlyWhenClicked) {
+  start_popup({"--overlay"});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(green_box({0, 0, 1280, 800}), std::vector<int>({0, 0, 1280, 800})) << "x y width height";
+
+  type("xyz");
+  EXPECT_TRUE(wait_for([&] { return window_.output().find("y\nz\n") != std::string::npos; }, seconds(5)))
+      << "the overlay took the keys as it showed: " << window_.output() << "\noverlay: " << hud_.output();
+  bool clicked = false;
+  for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+    click_at(640, 400);
+    clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+  }
+  ASSERT_TRUE(clicked) << "a click on the overlay did not reach it: " << hud_.output();
+  type("qrs");
+  EXPECT_TRUE(wait_for([&] { return hud_.output().find("key s") != std::string::npos; }, seconds(5)))
+      << "the overlay's controls get no keys after a click: " << hud_.output();
+  EXPECT_EQ(window_.output().find("r\ns\n"), std::string::npos) << window_.output();
 }
 
 TEST_F(CompositorTest, KwinIdleFromExtIdleNotify) {
@@ -669,7 +869,7 @@ TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
   MutterKeyboard input(bus.address());
   ASSERT_TRUE(input.ready()) << input.error();
   expect_hud_bottom_right_above(
-      display, bus.address(), [&](const std::string& keys) { input.type(keys); },
+      display, bus.address(), "GNOME", [&](const std::string& keys) { input.type(keys); },
       [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
 }
 
@@ -696,7 +896,7 @@ TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
   ASSERT_FALSE(xwayland.empty()) << "KWin started no Xwayland: " << compositor_.output();
   // KWin's input comes from the X server it is nested in.
   expect_hud_bottom_right_above(
-      xwayland, bus.address(),
+      xwayland, bus.address(), "KDE",
       [&](const std::string& keys) {
         std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
         for (char k : keys) xdotool.emplace_back(1, k);

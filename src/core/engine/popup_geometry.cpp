@@ -45,7 +45,7 @@ HudPlacement place_hud_bottom_right(const platform::Monitor& monitor, double wid
   HudPlacement p;
   p.width = round_to_u32(width * s);
   p.height = round_to_u32(height * s);
-  const std::int64_t margin = saturate_to_i32(std::round(18 * s));
+  const std::int64_t margin = saturate_to_i32(std::round(kHudMarginLogical * s));
   p.x = clamp_i32(std::int64_t{monitor.work_x} + monitor.work_width - margin - p.width);
   p.y = clamp_i32(std::int64_t{monitor.work_y} + monitor.work_height - margin - p.height);
   return p;

@@ -22,6 +22,9 @@ std::optional<platform::Monitor> monitor_under_cursor(const std::vector<platform
                                                       const std::optional<std::pair<double, double>>& cursor,
                                                       const std::optional<platform::Monitor>& primary);
 
+// The HUD's distance from the work area's bottom and right edges.
+inline constexpr double kHudMarginLogical = 18;
+
 struct HudPlacement {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

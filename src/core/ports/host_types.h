@@ -21,6 +21,15 @@ struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// Where a popup sits on its monitor when the window system places popups
+// itself (a Wayland layer surface). Elsewhere the window goes where the
+// program moves it and this is not read.
+enum class PopupPlacement {
+  Free,
+  BottomRight,  // in the corner of the usable area, `placement_margin` from its edges
+  FullMonitor,  // over the whole monitor, panels included
+};
+
 // How a window is built. Sizes are logical pixels.
 struct WindowOptions {
   std::string label;
@@ -45,6 +54,8 @@ struct WindowOptions {
   // When the page's process dies (a crash, the out-of-memory killer): close
   // the window as a user's close would, instead of loading the page again.
   bool close_when_page_dies = false;
+  PopupPlacement placement = PopupPlacement::Free;
+  double placement_margin = 0;
   std::optional<Rgba> background;
 };
 

@@ -18,6 +18,7 @@
 
 #include "core/records/data_dir.h"
 #include "platform/linux/gtk_host_impl.h"
+#include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/page_bridge.h"
 
 namespace mv::platform {
@@ -154,20 +155,32 @@ void GtkHost::Impl::end_loop(int code) {
 GtkHost::GtkHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
-  // The program talks X11 (its presence probes, keep-above, skip-taskbar and
-  // no-activate all need it); under Wayland it runs through XWayland.
-  ::setenv("GDK_BACKEND", "x11", 1);
+  // The program talks X11 (keep-above, skip-taskbar, no-activate and placing
+  // its popups all work there), through Xwayland on GNOME. Compositors with a
+  // layer shell get Wayland itself, where the popups are layer surfaces.
+  // Chosen for the whole process: the web engine's processes inherit it.
+  const std::string backends = choose_gdk_backends(
+      [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+      },
+      [] { return compositor_offers_layer_shell(); });
+  ::setenv("GDK_BACKEND", backends.c_str(), 1);
   // Frames from the web process come as shared memory: the DMA-BUF path
   // loads Mesa's GL here and keeps sixteen renderer threads for the life of
   // the process, and measured no cheaper to paint without a GPU.
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the X display");
+  gdk_set_allowed_backends(backends.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return make_error(backends == "x11" ? "cannot open the X display" : "cannot open the display");
+  }
   // GDK ends the process on any X error that no trap of its own expects. A
   // trap that is never popped sits under all of GDK's: theirs still see
   // their errors first, and the rest (requests on a window that another
   // client destroyed, say) are dropped instead of ending the program.
-  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_error_trap_push(display);
+  }
   set_window_icons(options.window_icons_png);
 
   auto impl = std::make_unique<Impl>();
@@ -319,6 +332,8 @@ std::optional<std::pair<double, double>> GtkHost::cursor_position() {
   std::optional<std::pair<double, double>> out;
   impl_->run_on_main([&out] {
     GdkDisplay* display = gdk_display_get_default();
+    // A Wayland client learns the pointer's place only over its own windows.
+    if (!GDK_IS_X11_DISPLAY(display)) return;
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return;

@@ -47,11 +47,11 @@ struct GtkHostOptions {
 
 class GtkHost final : public Host {
  public:
-  // Opens the X display (GDK's X11 backend, whatever the session offers) and
-  // the web context. Call it on the thread that will run the loop: that
-  // thread becomes the main thread. X errors never end the program: another
-  // client may destroy our windows at any time, and GDK's requests on them
-  // then fail.
+  // Opens the display (GDK's X11 backend, or Wayland where the compositor
+  // offers a layer shell: layer_shell_popup.h) and the web context. Call it
+  // on the thread that will run the loop: that thread becomes the main
+  // thread. X errors never end the program: another client may destroy our
+  // windows at any time, and GDK's requests on them then fail.
   static Result<std::unique_ptr<GtkHost>> create(GtkHostOptions options);
   ~GtkHost() override;
   GtkHost(const GtkHost&) = delete;

@@ -41,6 +41,9 @@ struct HostWindow {
   bool server_mapped = false;
   bool minimised = false;
   bool on_screen() const { return mapped && server_mapped && !minimised; }
+  // A layer surface (Wayland) sits where its anchors put it: the program's
+  // positions are not used, nor its sizes for one that fills its monitor.
+  PopupPlacement layer = PopupPlacement::Free;
   bool dragging = false;  // an outside file drag is over the view
   bool dropping = false;  // its data has been asked for
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/linux/gtk_host_impl.h"
+#include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/page_bridge.h"
 
 namespace mv::platform {
@@ -260,10 +261,13 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   GtkWindow* gw = GTK_WINDOW(win);
   w->window = win;
   gtk_window_set_title(gw, o.title.c_str());
+  w->layer = make_layer_surface(gw, o);
   int width = logical_length(o.width);
   int height = logical_length(o.height);
   gtk_window_set_default_size(gw, width, height);
-  if (!o.resizable) {
+  if (w->layer == PopupPlacement::FullMonitor) {
+    // The compositor sizes it to the output it chose.
+  } else if (!o.resizable) {
     gtk_window_set_resizable(gw, FALSE);
     // A fixed-size window takes its size from what it asks for.
     gtk_widget_set_size_request(win, width, height);
@@ -326,6 +330,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   webkit_web_view_set_background_color(w->view, &view_background);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
   gtk_widget_show(GTK_WIDGET(w->view));
+  if (w->layer == PopupPlacement::FullMonitor) take_keyboard_on_click(gw, GTK_WIDGET(w->view));
 
   attach_bridge(*w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
@@ -463,7 +468,7 @@ void GtkHost::show_and_focus(std::string_view label) {
 void GtkHost::set_window_position(std::string_view label, std::int32_t x, std::int32_t y) {
   impl_->run_on_main([&] {
     HostWindow* w = impl_->find(label);
-    if (!w) return;
+    if (!w || w->layer != PopupPlacement::Free) return;
     int s = std::max(1, gtk_widget_get_scale_factor(w->window));
     gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::floor(static_cast<double>(x) / s)),
                     static_cast<int>(std::floor(static_cast<double>(y) / s)));
@@ -473,7 +478,7 @@ void GtkHost::set_window_position(std::string_view label, std::int32_t x, std::i
 void GtkHost::set_window_size(std::string_view label, std::uint32_t width, std::uint32_t height) {
   impl_->run_on_main([&] {
     HostWindow* w = impl_->find(label);
-    if (!w) return;
+    if (!w || w->layer == PopupPlacement::FullMonitor) return;
     int s = std::max(1, gtk_widget_get_scale_factor(w->window));
     int lw = logical_length(static_cast<double>(width) / s);
     int lh = logical_length(static_cast<double>(height) / s);
