@@ -60,7 +60,7 @@ vi.mock('../screens/studio/StudioTab', () => ({
 vi.mock('../screens/schedule/ScheduleTab', () => ({
   ScheduleTab: (p: ScheduleTabProps) => (
     <button data-testid="schedule" onClick={p.onFocusEditHandled}>
-      {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume}`}
+      {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume} next ${p.scheduler.nearest_seconds ?? '-'}`}
     </button>
   ),
 }));
@@ -223,11 +223,11 @@ describe('sidebar', () => {
   it('hands the schedule tab the volume, or 0 while sound is off', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ sound_volume: 0.5 }) }));
     fireEvent.click(screen.getByTestId('tab-reminders'));
-    expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0.5');
+    expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0.5 next -');
 
     bootstrap = () => makeBootstrap({ settings: makeSettings({ sound_volume: 0.5, sound_enabled: false }) });
     act(() => fake.emit('state-changed', null));
-    await waitFor(() => expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0'));
+    await waitFor(() => expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0 next -'));
   });
 });
 
@@ -277,6 +277,14 @@ describe('events', () => {
 
     act(() => fake.emit('scheduler-tick', snapshot('09:59')));
     expect(renders.overview).toBeGreaterThan(before);
+  });
+
+  it('hands each tick to the schedule tab too', async () => {
+    await renderLoaded(makeBootstrap({ scheduler: makeSnapshot({ nearest_seconds: 600 }) }));
+    fireEvent.click(screen.getByTestId('tab-reminders'));
+    expect(screen.getByTestId('schedule').textContent).toContain('next 600');
+    act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_seconds: 599 })));
+    expect(screen.getByTestId('schedule').textContent).toContain('next 599');
   });
 
   it('leaves a tab that shows no snapshot alone on every tick', async () => {
