@@ -170,6 +170,12 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
   // loads Mesa's GL here and keeps sixteen renderer threads for the life of
   // the process, and measured no cheaper to paint without a GPU.
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  // The engine's own allocator (libpas) hands pages back to the system and
+  // takes them again a hundred times a second after each burst of work, here
+  // the page's per-second update; the web processes inherit this switch to
+  // the C library's allocator, which halved the idle dashboard's CPU. The
+  // views only ever load our own embedded page.
+  ::setenv("Malloc", "1", 0);
   gdk_set_allowed_backends(backends.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error(backends == "x11" ? "cannot open the X display" : "cannot open the display");

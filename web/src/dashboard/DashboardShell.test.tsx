@@ -13,6 +13,9 @@ import type {
   StudioTabProps,
 } from '../screens/tabProps';
 
+// How often the overview and settings stand-ins rendered.
+const renders = vi.hoisted(() => ({ overview: 0, settings: 0 }));
+
 // The other tabs show their title in the language the shell hands them; the
 // overview also shows the nearest reminder of the snapshot it is handed.
 vi.mock('../screens/overview/OverviewTab', async () => {
@@ -20,6 +23,7 @@ vi.mock('../screens/overview/OverviewTab', async () => {
   return {
     OverviewTab: (p: OverviewTabProps) => (
       <>
+        {void (renders.overview += 1)}
         <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.today}</h1>
         <p data-testid="next-reminder">{`${p.scheduler.nearest_task_title ?? '-'} · ${p.scheduler.nearest_seconds ?? '-'} s`}</p>
       </>
@@ -35,7 +39,12 @@ vi.mock('../screens/analytics/AnalyticsTab', async () => {
 vi.mock('../screens/settings/SettingsTab', async () => {
   const { dictionaryFor } = await import('../i18n');
   return {
-    SettingsTab: (p: SettingsTabProps) => <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.settings}</h1>,
+    SettingsTab: (p: SettingsTabProps) => (
+      <h1 data-testid="tab-title">
+        {void (renders.settings += 1)}
+        {dictionaryFor(p.locale).nav.settings}
+      </h1>
+    ),
   };
 });
 
@@ -51,7 +60,7 @@ vi.mock('../screens/studio/StudioTab', () => ({
 vi.mock('../screens/schedule/ScheduleTab', () => ({
   ScheduleTab: (p: ScheduleTabProps) => (
     <button data-testid="schedule" onClick={p.onFocusEditHandled}>
-      {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume}`}
+      {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume} next ${p.scheduler.nearest_seconds ?? '-'}`}
     </button>
   ),
 }));
@@ -214,11 +223,11 @@ describe('sidebar', () => {
   it('hands the schedule tab the volume, or 0 while sound is off', async () => {
     await renderLoaded(makeBootstrap({ settings: makeSettings({ sound_volume: 0.5 }) }));
     fireEvent.click(screen.getByTestId('tab-reminders'));
-    expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0.5');
+    expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0.5 next -');
 
     bootstrap = () => makeBootstrap({ settings: makeSettings({ sound_volume: 0.5, sound_enabled: false }) });
     act(() => fake.emit('state-changed', null));
-    await waitFor(() => expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0'));
+    await waitFor(() => expect(screen.getByTestId('schedule').textContent).toBe('schedule - #0 vol 0 next -'));
   });
 });
 
@@ -249,6 +258,44 @@ describe('events', () => {
     expect(fake.calls.filter((c) => c.cmd !== 'get_bootstrap_data')).toHaveLength(0);
     expect(screen.getByTestId('reminders-count').textContent).toBe('2');
     expect(screen.getByTestId('app-version').textContent).toBe('v0.1.18');
+  });
+
+  it('renders nothing again for a tick equal to the held snapshot', async () => {
+    const snapshot = (label = '10:00') =>
+      makeSnapshot({
+        nearest_task_title: 'Hydration',
+        nearest_seconds: 600,
+        statuses: [
+          { task_id: 'a', seconds_remaining: 600, next_fire_label: label, snoozed: false, daily_state: 'active' },
+        ],
+      });
+    await renderLoaded(makeBootstrap({ scheduler: snapshot() }));
+    const before = renders.overview;
+
+    act(() => fake.emit('scheduler-tick', snapshot()));
+    expect(renders.overview).toBe(before);
+
+    act(() => fake.emit('scheduler-tick', snapshot('09:59')));
+    expect(renders.overview).toBeGreaterThan(before);
+  });
+
+  it('hands each tick to the schedule tab too', async () => {
+    await renderLoaded(makeBootstrap({ scheduler: makeSnapshot({ nearest_seconds: 600 }) }));
+    fireEvent.click(screen.getByTestId('tab-reminders'));
+    expect(screen.getByTestId('schedule').textContent).toContain('next 600');
+    act(() => fake.emit('scheduler-tick', makeSnapshot({ nearest_seconds: 599 })));
+    expect(screen.getByTestId('schedule').textContent).toContain('next 599');
+  });
+
+  it('leaves a tab that shows no snapshot alone on every tick', async () => {
+    await renderLoaded();
+    fireEvent.click(screen.getByTestId('tab-settings'));
+    const before = renders.settings;
+    for (let s = 1; s <= 3; s += 1) {
+      act(() => fake.emit('scheduler-tick', makeSnapshot({ system_idle_secs: s, nearest_seconds: 100 - s })));
+    }
+    expect(renders.settings).toBe(before);
+    expect(screen.getByTestId('tab-title').textContent).toBe('设置');
   });
 
   it('drops a tick that arrives while the data is loading; the next tick fills in', async () => {

@@ -1,16 +1,33 @@
 import { useLocale } from '../i18n';
 import type { BootstrapData } from '../ipc/records';
 import { appVersionOf } from './appVersion';
+import { useSchedulerSnapshot, type SchedulerFeed } from './schedulerFeed';
 import type { Dashboard } from './useDashboard';
 import { AnalyticsTab } from '../screens/analytics/AnalyticsTab';
 import { OverviewTab } from '../screens/overview/OverviewTab';
 import { ScheduleTab } from '../screens/schedule/ScheduleTab';
 import { SettingsTab } from '../screens/settings/SettingsTab';
 import { StudioTab } from '../screens/studio/StudioTab';
+import type { OverviewTabProps, ScheduleTabProps } from '../screens/tabProps';
 
 interface TabContentProps {
   data: BootstrapData;
   dashboard: Dashboard;
+}
+
+interface LiveProps {
+  feed: SchedulerFeed;
+  loaded: BootstrapData['scheduler'];
+}
+
+// The two tabs that show the live snapshot read it from the feed themselves,
+// so that a tick renders them and nothing above them.
+function LiveOverviewTab({ feed, loaded, ...props }: Omit<OverviewTabProps, 'scheduler'> & LiveProps) {
+  return <OverviewTab {...props} scheduler={useSchedulerSnapshot(feed, loaded)} />;
+}
+
+function LiveScheduleTab({ feed, loaded, ...props }: Omit<ScheduleTabProps, 'scheduler'> & LiveProps) {
+  return <ScheduleTab {...props} scheduler={useSchedulerSnapshot(feed, loaded)} />;
 }
 
 /**
@@ -20,16 +37,17 @@ interface TabContentProps {
 export function TabContent({ data, dashboard }: TabContentProps) {
   const locale = useLocale();
   const { nav, reload } = dashboard;
-  const { settings, tasks, scheduler } = data;
+  const { settings, tasks } = data;
+  const live = { feed: dashboard.scheduler, loaded: data.scheduler };
   switch (nav.tab) {
     case 'today':
       return (
-        <OverviewTab
+        <LiveOverviewTab
+          {...live}
           locale={locale}
           settings={settings}
           tasks={tasks}
           todayStats={data.today_stats}
-          scheduler={scheduler}
           onRefresh={reload}
           onSwitchTab={dashboard.selectTab}
           onOpenKind={dashboard.openKind}
@@ -37,10 +55,10 @@ export function TabContent({ data, dashboard }: TabContentProps) {
       );
     case 'reminders':
       return (
-        <ScheduleTab
+        <LiveScheduleTab
+          {...live}
           locale={locale}
           tasks={tasks}
-          scheduler={scheduler}
           soundVolume={settings.sound_enabled ? (settings.sound_volume ?? 0) : 0}
           focusEditTaskId={nav.focusEditTaskId}
           focusEditSeq={nav.focusEditSeq}

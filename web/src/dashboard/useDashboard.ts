@@ -1,7 +1,8 @@
 // The dashboard's whole state: the one BootstrapData it holds (replaced whole
-// by every load), the tab and focus requests, and the native events that
-// keep both current. The page stores nothing of its own; after any change it
-// reads everything again.
+// by every load), the live scheduler snapshot (each tick replaces it, in its
+// own feed so that a tick renders only what shows it), the tab and focus
+// requests, and the native events that keep them current. The page stores
+// nothing of its own; after any change it reads everything again.
 
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { normaliseLocale, type Locale } from '../i18n';
@@ -9,10 +10,14 @@ import { subscribe } from '../ipc/bridge';
 import { IpcClient } from '../ipc/IpcClient';
 import { isModuleKind, type BootstrapData, type ModuleKind, type SchedulerSnapshot } from '../ipc/records';
 import { loadBootstrap } from './loadBootstrap';
+import { createSchedulerFeed, type SchedulerFeed } from './schedulerFeed';
 import { INITIAL_SHELL_NAV, shellNavReducer, type ShellNav, type TabId } from './shellNav';
 
 export interface Dashboard {
+  /** Everything but the live snapshot: its `scheduler` is the one of the last load. */
   data: BootstrapData | null;
+  /** The scheduler snapshot of the last load or the last tick, whichever came later. */
+  scheduler: SchedulerFeed;
   locale: Locale;
   nav: ShellNav;
   /** Reads the data again (every tab's refresh function). */
@@ -27,6 +32,8 @@ export interface Dashboard {
 
 export function useDashboard(): Dashboard {
   const [data, setData] = useState<BootstrapData | null>(null);
+  const [scheduler] = useState(createSchedulerFeed);
+  const holdsData = useRef(false);
   const [nav, dispatch] = useReducer(shellNavReducer, INITIAL_SHELL_NAV);
   const mounted = useRef(false);
   // Loads may overlap (a burst of "state-changed"); an answer to an older
@@ -41,20 +48,22 @@ export function useDashboard(): Dashboard {
     if (!next || !mounted.current) return;
     if (load > newestApplied.current) {
       newestApplied.current = load;
+      holdsData.current = true;
+      scheduler.replace(next.scheduler);
       setData(next);
     }
     // The pending kind is handed out by exactly one read; act on it even
     // when that read's data arrived too late to be shown.
     if (next.initial_workout_kind) dispatch({ type: 'openKind', kind: next.initial_workout_kind });
-  }, []);
+  }, [scheduler]);
 
   useEffect(() => {
     mounted.current = true;
     void reload();
     const stops = [
-      subscribe<SchedulerSnapshot>('scheduler-tick', (scheduler) =>
-        setData((held) => (held ? { ...held, scheduler } : held)),
-      ),
+      subscribe<SchedulerSnapshot>('scheduler-tick', (snapshot) => {
+        if (holdsData.current) scheduler.push(snapshot);
+      }),
       subscribe('state-changed', () => void reload()),
       subscribe('navigate-to-updater', () => {
         dispatch({ type: 'selectTab', tab: 'settings' });
@@ -68,7 +77,7 @@ export function useDashboard(): Dashboard {
       mounted.current = false;
       for (const stop of stops) stop();
     };
-  }, [reload]);
+  }, [reload, scheduler]);
 
   const switchLanguage = useCallback(
     async (locale: Locale) => {
@@ -93,6 +102,7 @@ export function useDashboard(): Dashboard {
 
   return {
     data,
+    scheduler,
     locale: normaliseLocale(data?.settings.language),
     nav,
     reload,
