@@ -202,6 +202,23 @@ describe('the preview loop', () => {
     expect(phase()).toBe(1);
   });
 
+  it('redraws the figure at most every 66 ms while it keeps time on every frame', () => {
+    renderTab('kegel');
+    fireEvent.click(within(screen.getByTestId('studio-routine-chips')).getByText('Fast-Twitch Pulses'));
+    const observer = new MutationObserver(() => {});
+    observer.observe(screen.getByTestId('studio-stage'), { subtree: true, attributes: true, characterData: true });
+    let redrawn = 0;
+    for (let i = 0; i < 62; i++) {
+      playFrames(16);
+      if (observer.takeRecords().length > 0) redrawn += 1;
+    }
+    observer.disconnect();
+    expect(redrawn).toBeGreaterThan(5);
+    expect(redrawn).toBeLessThanOrEqual(16);
+    playFrames(1616 - 62 * 16);
+    expect(phase()).toBe(1);
+  });
+
   it('another kind starts its routine at the first phase; leaving stops the frames', () => {
     renderTab('kegel');
     fireEvent.click(within(screen.getByTestId('studio-routine-chips')).getByText('Fast-Twitch Pulses'));

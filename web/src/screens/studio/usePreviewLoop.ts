@@ -3,6 +3,7 @@
 // stopped when the page goes away.
 import { useEffect, useRef, useState } from 'react';
 import type { RoutinePhase } from '../../exercise';
+import { REDRAW_INTERVAL_MS } from '../../popup/useFrameClock';
 import { advancePreview, type PreviewPosition } from './studioModel';
 
 const START: PreviewPosition = { phase: 0, progress: 0 };
@@ -23,17 +24,23 @@ export function usePreviewLoop(routineKey: string, phases: readonly RoutinePhase
   }
   const running = phases.length > 0;
   const phase = current.phase;
-  // The time of the last frame outlives the restart at each new phase, so
-  // that no frame's time is lost there; another routine starts its clock anew.
-  const lastFrame = useRef<{ key: string; time: number } | null>(null);
+  // The clock outlives the restart at each new phase, so that no frame's time
+  // is lost there; another routine starts its clock anew. Time is kept on
+  // every frame, but the view, painted in software, is redrawn only at the
+  // popups' rate: at every frame it cost most of a core while the tab is open.
+  const clock = useRef<{ key: string; time: number; pending: number; drawnAt: number } | null>(null);
 
   useEffect(() => {
     if (!running) return;
     let frame = requestAnimationFrame(function tick(now) {
-      const last = lastFrame.current?.key === routineKey ? lastFrame.current.time : null;
-      const elapsed = last === null ? 0 : now - last;
-      lastFrame.current = { key: routineKey, time: now };
-      setAt((p) => (p.key === routineKey ? { ...advancePreview(p, elapsed, phases), key: p.key } : p));
+      const c = clock.current?.key === routineKey ? clock.current : null;
+      const pending = (c ? c.pending : 0) + (c ? now - c.time : 0);
+      if (c && now - c.drawnAt < REDRAW_INTERVAL_MS) {
+        clock.current = { ...c, time: now, pending };
+      } else {
+        clock.current = { key: routineKey, time: now, pending: 0, drawnAt: now };
+        setAt((p) => (p.key === routineKey ? { ...advancePreview(p, pending, phases), key: p.key } : p));
+      }
       frame = requestAnimationFrame(tick);
     });
     return () => cancelAnimationFrame(frame);
