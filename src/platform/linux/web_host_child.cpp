@@ -261,7 +261,8 @@ class WebHostProcess {
 
 int run_web_host(int fd, GtkHostOptions options) {
   // Never outlive the program, even one killed outright.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // SIGTERM, answered with an orderly end, so the engine's processes go too.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   // Started from /proc/self/exe, it would show as "exe".
   ::prctl(PR_SET_NAME, "morvanith-web");
   auto created = GtkHost::create(std::move(options));
@@ -274,7 +275,15 @@ int run_web_host(int fd, GtkHostOptions options) {
   {
     WebHostProcess process(host, fd);
     process.start();
+    guint on_term = g_unix_signal_add(
+        SIGTERM,
+        [](gpointer data) -> gboolean {
+          static_cast<GtkHost*>(data)->request_exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &host);
     code = host.run();
+    g_source_remove(on_term);
   }
   return code;
 }

@@ -50,12 +50,14 @@ WebProcessHost::~WebProcessHost() {
   }
   channel.reset();  // closes the socket: the process ends on its own
   if (pid_ > 0) {
-    // A second for it to go; then it is ended, so none is ever left behind.
-    for (int i = 0; i < 100; ++i) {
+    // Two seconds for it and the engine's processes to go; then they are
+    // ended, so none is ever left behind.
+    ::kill(-pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
       if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;
       ::usleep(10000);
     }
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
 }
@@ -97,13 +99,20 @@ bool WebProcessHost::ensure_process() {
   // Nothing else of ours reaches it, whatever a library opened without
   // close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&actions, kChildSocketFd + 1);
+  // A process group of its own, which the engine's processes join: when it
+  // ends unasked (killed, crashed) they are ended with it, not left behind.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::string fd_text = std::to_string(kChildSocketFd);
   char arg0[] = "morvanith";
   std::vector<char*> argv{arg0, const_cast<char*>(kWebHostFlag), fd_text.data(), nullptr};
   pid_t pid = 0;
   // The program's own image, by its path in /proc: no shell, no search.
-  int spawned = ::posix_spawn(&pid, executable_.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawned = ::posix_spawn(&pid, executable_.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(theirs);
   if (spawned != 0) {
     ::close(pair[0]);
@@ -125,6 +134,9 @@ bool WebProcessHost::ensure_process() {
 void WebProcessHost::on_exited(GPid pid, gint, gpointer data) {
   auto* self = static_cast<WebProcessHost*>(data);
   g_spawn_close_pid(pid);
+  // The engine's processes of one that died (killed, crashed) are left
+  // without it. The group's id stays taken while any of them lives.
+  ::kill(-pid, SIGTERM);
   if (self->pid_ == pid) {
     self->pid_ = 0;
     self->child_watch_ = 0;
@@ -159,8 +171,12 @@ void WebProcessHost::end_process(bool kill_it) {
     visible_by_label_.clear();
   }
   if (channel) channel->close();
-  // Not yet reaped, so the id is still this process's.
-  if (kill_it && pid_ > 0) ::kill(pid_, SIGKILL);
+  // Not yet reaped, so the group is still its own. A process that ends by
+  // itself has closed its end already; the rest of the group goes too.
+  if (pid_ > 0) {
+    if (kill_it) ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGTERM);
+  }
   done_.clear();
   std::map<std::uint64_t, WindowEventHandler> handlers;
   handlers.swap(handlers_);
