@@ -252,6 +252,17 @@ TickOutcome scheduler_tick_locked(AppState& state, const TickInputs& in, std::ui
   return out;
 }
 
+std::optional<std::int64_t> next_due_ts(const AppState& state) {
+  if (state.active_popup) return std::nullopt;
+  std::optional<std::int64_t> earliest;
+  for (const ReminderTask& task : state.tasks) {
+    if (!task.enabled) continue;
+    const TaskTimerEntry* entry = find_timer_entry(state.timers, task.id);
+    if (entry && entry->next_fire_ts && (!earliest || *entry->next_fire_ts < *earliest)) earliest = entry->next_fire_ts;
+  }
+  return earliest;
+}
+
 void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopState& loop, std::int64_t now) {
   ++loop.tick_counter;
   // Read first, so that everything the tick reads in local time is in the new zone.
@@ -263,10 +274,13 @@ void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopSta
   const bool main_exists = app.host->window_exists("main");
 
   TickOutcome out;
+  std::optional<std::int64_t> due;
   {
     auto state = shared.lock();
     out = scheduler_tick_locked(*state, in, loop.tick_counter, visible, main_exists);
+    due = next_due_ts(*state);
   }
+  if (due && *due >= now && *due - now <= kPrepareWindowLeadSecs) app.host->prepare_for_window();
 
   if (out.dismiss_popup_windows) app.popups->post_dismiss_popup_windows();
   if (out.fired) present_popup(app, *out.fired);

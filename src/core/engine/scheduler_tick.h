@@ -27,6 +27,9 @@ inline constexpr std::int64_t kBusyPostponeSecs = 300;
 inline constexpr std::uint32_t kSaveEveryTicks = 30;
 // How often the system time zone is read again.
 inline constexpr std::uint32_t kTimeZoneCheckEveryTicks = 60;
+// How long before a reminder comes due the host is asked to get ready for
+// its window.
+inline constexpr std::int64_t kPrepareWindowLeadSecs = 3;
 
 // What a tick reads before it takes the lock.
 struct TickInputs {
@@ -57,6 +60,10 @@ struct TickOutcome {
   std::optional<std::string> snapshot_json;  // for "scheduler-tick" to "main"
   std::string tooltip;
 };
+
+// When the next reminder comes due: the earliest timer of an enabled task;
+// nothing while a popup is up or none is scheduled. The caller holds the lock.
+std::optional<std::int64_t> next_due_ts(const AppState& state);
 
 // Steps under the lock. `popup_window_visible` is asked only when the watchdog
 // needs it; `main_window_exists` decides whether a snapshot is kept.

@@ -67,7 +67,7 @@ void WebProcessHost::set_media_base_url(std::string base) {
   media_base_ = std::move(base);
 }
 
-void WebProcessHost::prewarm() {
+void WebProcessHost::prepare_for_window() {
   loop_.post([this] { (void)ensure_process(); });
 }
 

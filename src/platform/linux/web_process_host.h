@@ -48,9 +48,6 @@ class WebProcessHost final : public Host {
   // GtkHost::set_media_base_url); passed on to each web-view process.
   void set_media_base_url(std::string base);
 
-  // Starts the web-view process now if none runs, so that the next window
-  // does not wait for it. Any thread; returns at once.
-  void prewarm();
 
   // The running web-view process, or 0. Main thread.
   pid_t web_process_id() const { return pid_; }
@@ -67,6 +64,9 @@ class WebProcessHost final : public Host {
   void show_and_focus(std::string_view label) override;
   void set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override;
   void set_window_size(std::string_view label, std::uint32_t width, std::uint32_t height) override;
+  // Starts the web-view process now if none runs, so that the window does
+  // not wait for it.
+  void prepare_for_window() override;
   std::vector<Monitor> monitors() override { return loop_.monitors(); }
   std::optional<Monitor> primary_monitor() override { return loop_.primary_monitor(); }
   std::optional<std::pair<double, double>> cursor_position() override { return loop_.cursor_position(); }
