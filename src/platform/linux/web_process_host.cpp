@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -37,7 +38,30 @@ constexpr const char* kEnded = "the window process has ended";
 }  // namespace
 
 WebProcessHost::WebProcessHost(Host& loop, std::string executable)
-    : loop_(loop), executable_(std::move(executable)) {}
+    : loop_(loop), executable_(std::move(executable)) {
+  // A restart runs the program again in this same process: the window
+  // process of the image before it ends with its socket, and is ours to
+  // reap.
+  if (GDir* dir = g_dir_open("/proc", 0, nullptr)) {
+    const pid_t self = ::getpid();
+    while (const char* name = g_dir_read_name(dir)) {
+      char* end = nullptr;
+      long pid = std::strtol(name, &end, 10);
+      if (!end || *end != '\0' || pid <= 0) continue;
+      gchar* stat = nullptr;
+      std::string path = std::string("/proc/") + name + "/stat";
+      if (!g_file_get_contents(path.c_str(), &stat, nullptr, nullptr)) continue;
+      // "pid (comm) state ppid ...": the name may hold anything but ')'s at its end.
+      const char* close = std::strrchr(stat, ')');
+      int ppid = 0;
+      if (close && std::sscanf(close + 1, " %*c %d", &ppid) == 1 && ppid == self) {
+        g_child_watch_add(static_cast<GPid>(pid), [](GPid p, gint, gpointer) { g_spawn_close_pid(p); }, nullptr);
+      }
+      g_free(stat);
+    }
+    g_dir_close(dir);
+  }
+}
 
 WebProcessHost::~WebProcessHost() {
   if (flush_source_) g_source_remove(flush_source_);
