@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -136,7 +137,19 @@ int main(int argc, char** argv) {
   platform::GtkHostOptions host_options;
   host_options.pages = page_asset;
   host_options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
+  // This process shows nothing a screen reader could read (the tray's menu
+  // goes over D-Bus): it stays off the accessibility bus, where only the
+  // window process appears, under the program's name. The window process
+  // inherits the user's own setting.
+  const char* user_at_bridge = std::getenv("NO_AT_BRIDGE");
+  std::optional<std::string> at_bridge = user_at_bridge ? std::optional<std::string>(user_at_bridge) : std::nullopt;
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   auto created = platform::GtkHost::create(std::move(host_options));
+  if (at_bridge) {
+    ::setenv("NO_AT_BRIDGE", at_bridge->c_str(), 1);
+  } else {
+    ::unsetenv("NO_AT_BRIDGE");
+  }
   if (!created) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", created.error().c_str());
     return 1;

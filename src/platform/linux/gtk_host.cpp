@@ -249,6 +249,8 @@ WebKitWebView* GtkHost::web_view(std::string_view label) const {
 
 StateManager& GtkHost::state() { return impl_->state; }
 
+void GtkHost::prepare_web_engine() { impl_->set_up_web_context(); }
+
 void GtkHost::set_window_state_observer(std::function<void(const std::string& label)> observer) {
   impl_->state_observer = std::move(observer);
 }

@@ -74,6 +74,10 @@ class GtkHost final : public Host {
   // change; it reads window_exists / window_visible. Main thread.
   void set_window_state_observer(std::function<void(const std::string& label)> observer);
 
+  // Loads the web engine and makes its context now, so that a window
+  // expected soon does not wait for them. Main thread.
+  void prepare_web_engine();
+
   // The toolkit objects of a window, for platform code and tests; null for an
   // unknown label. Main thread.
   GtkWindow* gtk_window(std::string_view label) const;

@@ -94,6 +94,8 @@ class WebHostProcess {
         if (!s.is_string()) return false;
         register_scheme(s.get<std::string>());
       }
+      // Started ahead of a window: the engine is ready when it comes.
+      host_.prepare_web_engine();
       return true;
     }
     if (type == "emit") {

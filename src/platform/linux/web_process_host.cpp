@@ -66,23 +66,26 @@ WebProcessHost::WebProcessHost(Host& loop, std::string executable)
 WebProcessHost::~WebProcessHost() {
   if (flush_source_) g_source_remove(flush_source_);
   if (watch_) g_source_remove(watch_);
-  if (child_watch_) g_source_remove(child_watch_);
+  if (reap_source_) g_source_remove(reap_source_);
   std::shared_ptr<webhost::Channel> channel;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     channel = std::move(channel_);
   }
   channel.reset();  // closes the socket: the process ends on its own
-  if (pid_ > 0) {
-    // Two seconds for it and the engine's processes to go; then they are
-    // ended, so none is ever left behind.
-    ::kill(-pid_, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;
-      ::usleep(10000);
+  if (pid_ > 0) ::kill(-pid_, SIGTERM);
+  if (pid_ > 0) dying_.push_back(pid_);
+  // Two seconds for them and the engine's processes to go; then they are
+  // ended, so none is ever left behind.
+  for (pid_t pid : dying_) {
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      gone = ::waitpid(pid, nullptr, WNOHANG) != 0;
+      if (!gone) ::usleep(10000);
     }
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (gone) continue;
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
   }
 }
 
@@ -144,7 +147,6 @@ bool WebProcessHost::ensure_process() {
     return false;
   }
   pid_ = pid;
-  child_watch_ = g_child_watch_add(pid, on_exited, this);
   auto channel = std::make_shared<webhost::Channel>(pair[0]);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -155,16 +157,14 @@ bool WebProcessHost::ensure_process() {
   return true;
 }
 
-void WebProcessHost::on_exited(GPid pid, gint, gpointer data) {
+// Reaps the processes that were told to end. Only this does, so until then
+// each id, and its group's, is still the process's own and safe to signal.
+gboolean WebProcessHost::reap(gpointer data) {
   auto* self = static_cast<WebProcessHost*>(data);
-  g_spawn_close_pid(pid);
-  // The engine's processes of one that died (killed, crashed) are left
-  // without it. The group's id stays taken while any of them lives.
-  ::kill(-pid, SIGTERM);
-  if (self->pid_ == pid) {
-    self->pid_ = 0;
-    self->child_watch_ = 0;
-  }
+  std::erase_if(self->dying_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  if (!self->dying_.empty()) return G_SOURCE_CONTINUE;
+  self->reap_source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 void WebProcessHost::send_hello() {
@@ -195,11 +195,14 @@ void WebProcessHost::end_process(bool kill_it) {
     visible_by_label_.clear();
   }
   if (channel) channel->close();
-  // Not yet reaped, so the group is still its own. A process that ends by
-  // itself has closed its end already; the rest of the group goes too.
+  // A process that ends by itself has closed its end already; the rest of
+  // its group (the engine's processes) goes with it.
   if (pid_ > 0) {
     if (kill_it) ::kill(pid_, SIGKILL);
     ::kill(-pid_, SIGTERM);
+    dying_.push_back(pid_);
+    pid_ = 0;
+    if (!reap_source_) reap_source_ = g_timeout_add(100, reap, this);
   }
   done_.clear();
   std::map<std::uint64_t, WindowEventHandler> handlers;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/ports/host.h"
 #include "platform/linux/web_host_protocol.h"
@@ -48,9 +49,6 @@ class WebProcessHost final : public Host {
   // GtkHost::set_media_base_url); passed on to each web-view process.
   void set_media_base_url(std::string base);
 
-
-  // The running web-view process, or 0. Main thread.
-  pid_t web_process_id() const { return pid_; }
 
   StateManager& state() override { return loop_.state(); }
   Status emit(std::string_view event, std::string_view payload_json) override;
@@ -100,7 +98,7 @@ class WebProcessHost final : public Host {
   void flush_held();
   void window_op(const char* type, std::string_view label, webhost::json extra = webhost::json::object());
   static gboolean on_readable(gint fd, GIOCondition condition, gpointer data);
-  static void on_exited(GPid pid, gint status, gpointer data);
+  static gboolean reap(gpointer data);
 
   Host& loop_;
   std::string executable_;
@@ -117,7 +115,8 @@ class WebProcessHost final : public Host {
   // ---- main thread ----
   pid_t pid_ = 0;
   guint watch_ = 0;
-  guint child_watch_ = 0;
+  std::vector<pid_t> dying_;  // told to end, not yet reaped
+  guint reap_source_ = 0;
   std::uint64_t next_request_ = 1;
   std::uint64_t next_window_ = 1;
   std::uint64_t building_ = 0;
