@@ -205,6 +205,8 @@ void WebProcessHost::end_process(bool kill_it) {
     if (!reap_source_) reap_source_ = g_timeout_add(100, reap, this);
   }
   done_.clear();
+  incoming_.clear();
+  held_.clear();  // their answers would go to the next process
   std::map<std::uint64_t, WindowEventHandler> handlers;
   handlers.swap(handlers_);
   // The window being built has not been promised yet: its build fails instead.
@@ -236,7 +238,7 @@ gboolean WebProcessHost::on_readable(gint, GIOCondition, gpointer data) {
   if (!channel) return G_SOURCE_CONTINUE;
   std::vector<webhost::Frame> frames;
   bool open = channel->read_available(frames);
-  for (webhost::Frame& f : frames) self->dispatch(std::move(f), false);
+  self->take(std::move(frames));
   if (open) return G_SOURCE_CONTINUE;
   // The source goes with this return, not through end_process.
   self->watch_ = 0;
@@ -245,6 +247,17 @@ gboolean WebProcessHost::on_readable(gint, GIOCondition, gpointer data) {
 }
 
 // ---- messages from the process ----
+
+// In the order they came, whoever reads them: a handler run from here may
+// start a window operation, which reads on and handles what follows first.
+void WebProcessHost::take(std::vector<webhost::Frame> frames) {
+  for (webhost::Frame& f : frames) incoming_.push_back(std::move(f));
+  while (!incoming_.empty()) {
+    webhost::Frame f = std::move(incoming_.front());
+    incoming_.pop_front();
+    dispatch(std::move(f), calls_ > 0);
+  }
+}
 
 void WebProcessHost::dispatch(webhost::Frame frame, bool in_call) {
   const std::string type = frame.message["t"].get<std::string>();
@@ -409,6 +422,11 @@ Status WebProcessHost::call(json message) {
     return make_error(kEnded);
   }
   const auto deadline = std::chrono::steady_clock::now() + kCallTimeout;
+  struct Depth {
+    int& n;
+    explicit Depth(int& count) : n(count) { ++n; }
+    ~Depth() { --n; }
+  } depth(calls_);
   for (;;) {
     if (auto it = done_.find(id); it != done_.end()) {
       Status result = std::move(it->second);
@@ -435,7 +453,7 @@ Status WebProcessHost::call(json message) {
     if (ready <= 0) continue;
     std::vector<webhost::Frame> frames;
     bool open = channel->read_available(frames);
-    for (webhost::Frame& f : frames) dispatch(std::move(f), true);
+    take(std::move(frames));
     if (!open && done_.find(id) == done_.end()) {
       end_process(true);
       return make_error(kEnded);

@@ -90,6 +90,7 @@ class WebProcessHost final : public Host {
   Status call(webhost::json message);
   // What a message asks; `in_call` holds the pages' requests for the loop,
   // so none runs inside a window operation.
+  void take(std::vector<webhost::Frame> frames);
   void dispatch(webhost::Frame frame, bool in_call);
   void run_command(webhost::Frame frame);
   void run_scheme(webhost::Frame frame);
@@ -122,7 +123,9 @@ class WebProcessHost final : public Host {
   std::uint64_t building_ = 0;
   std::map<std::uint64_t, WindowEventHandler> handlers_;
   std::map<std::uint64_t, Status> done_;
-  std::deque<webhost::Frame> held_;
+  std::deque<webhost::Frame> incoming_;  // read, not yet handled
+  std::deque<webhost::Frame> held_;       // the pages' requests, for the loop
+  int calls_ = 0;                         // window operations under way
   guint flush_source_ = 0;
 };
 
