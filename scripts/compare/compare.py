@@ -98,11 +98,16 @@ class Session:
         return tree(roots + list(buses), skip_roots=buses)
 
     def windows(self):
-        if not self.proc:
+        """Visible windows of the program's processes (a program may show its
+        windows from a process of its own)."""
+        if not self.proc or self.proc.poll() is not None:
             return []
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], env=self.env,
-                           capture_output=True, text=True)
-        return r.stdout.split()
+        out = []
+        for pid in tree([self.proc.pid]):
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.env,
+                               capture_output=True, text=True)
+            out += r.stdout.split()
+        return out
 
     def wait_window(self, secs, since=None):
         end = time.monotonic() + secs

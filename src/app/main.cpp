@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/unix_single_instance.h"
+#include "platform/linux/web_host_child.h"
+#include "platform/linux/web_process_host.h"
 #include "platform/linux/wayland_presence.h"
 #include "platform/linux/x11_presence.h"
 #include "platform/linux/xdg_autostart.h"
@@ -71,6 +74,14 @@ void use_test_release_server(mv::ShellPlatform& platform);
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // The web-view process of a running program (see web_process_host.h).
+  if (args.size() == 3 && args[1] == platform::kWebHostFlag) {
+    if (args[2] != "3") return 2;
+    platform::GtkHostOptions options;
+    options.pages = page_asset;
+    options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
+    return platform::run_web_host(3, std::move(options));
+  }
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
 
@@ -126,19 +137,34 @@ int main(int argc, char** argv) {
   platform::GtkHostOptions host_options;
   host_options.pages = page_asset;
   host_options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
+  // This process shows nothing a screen reader could read (the tray's menu
+  // goes over D-Bus): it stays off the accessibility bus, where only the
+  // window process appears, under the program's name. The window process
+  // inherits the user's own setting.
+  const char* user_at_bridge = std::getenv("NO_AT_BRIDGE");
+  std::optional<std::string> at_bridge = user_at_bridge ? std::optional<std::string>(user_at_bridge) : std::nullopt;
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   auto created = platform::GtkHost::create(std::move(host_options));
+  if (at_bridge) {
+    ::setenv("NO_AT_BRIDGE", at_bridge->c_str(), 1);
+  } else {
+    ::unsetenv("NO_AT_BRIDGE");
+  }
   if (!created) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", created.error().c_str());
     return 1;
   }
-  platform::GtkHost& host = **created;
+  platform::GtkHost& loop_host = **created;
+  // The windows live in a process of their own, started when one is needed:
+  // this one, with the tray and the timers, never loads the web engine.
+  platform::WebProcessHost host(loop_host);
 
   // Stored media: pictures through the "mvmedia" scheme (the shell plugs it
   // in); video through the loopback server, since WebKit's media player
   // cannot read a custom scheme.
   auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
   if (media_server) {
-    (void)host.set_media_base_url((*media_server)->base_url());
+    host.set_media_base_url((*media_server)->base_url());
   } else {
     std::fprintf(stderr, "[Morvanith] failed to start the media server: %s\n", media_server.error().c_str());
   }
@@ -183,7 +209,7 @@ int main(int argc, char** argv) {
   second_starts.open(&host, &shell);
   quit_on_termination_signals(&shell.app());
 
-  int code = host.run();
+  int code = loop_host.run();
   second_starts.open(nullptr, nullptr);
   if (media_server) (*media_server)->stop();
   // A download or check in flight would hold its worker, and so the quit,

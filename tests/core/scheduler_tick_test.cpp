@@ -412,13 +412,14 @@ TEST_F(Tick, PreparesTheHudOfAReminderDueInAMoment) {
     std::int64_t due_in;
     const char* presentation;
     bool paused;
+    bool due_soon;
     std::optional<double> height;
   } cases[] = {
-      {"due in three seconds", 3 + 1, "hud", false, 276},
-      {"due in a second", 1 + 1, "hud", false, 276},
-      {"due in four seconds: not yet", 4 + 1, "hud", false, std::nullopt},
-      {"an overlay builds its own window", 2 + 1, "overlay", false, std::nullopt},
-      {"paused: it would move on instead", 2 + 1, "hud", true, std::nullopt},
+      {"due in three seconds", 3 + 1, "hud", false, true, 276},
+      {"due in a second", 1 + 1, "hud", false, true, 276},
+      {"due in four seconds: not yet", 4 + 1, "hud", false, false, std::nullopt},
+      {"an overlay builds its own window", 2 + 1, "overlay", false, true, std::nullopt},
+      {"paused: it would move on instead", 2 + 1, "hud", true, false, std::nullopt},
   };
   for (const auto& c : cases) {
     state.tasks.clear();
@@ -430,6 +431,7 @@ TEST_F(Tick, PreparesTheHudOfAReminderDueInAMoment) {
     if (c.paused) state.dnd_until = now + 600;
     auto out = step();
     EXPECT_FALSE(out.fired) << c.what;
+    EXPECT_EQ(out.popup_due_soon, c.due_soon) << c.what;
     EXPECT_EQ(out.prepare_hud_height, c.height) << c.what;
   }
 }
@@ -481,6 +483,51 @@ TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
   run_scheduler_tick(app, *shared, loop, kMonday10 + 1);
   EXPECT_EQ(tooltips.size(), 1u);
   EXPECT_EQ(loop.tick_counter, 2u);
+}
+
+// The host gets ready for a reminder's window a few seconds before it is due,
+// not earlier, not once it is due, and not for a paused task or a popup that
+// is already up.
+TEST(SchedulerTickRun, TheHostIsAskedToPrepareJustBeforeAReminderIsDue) {
+  test::ScopedEnv tz("TZ", "UTC0");
+  test::TempDir dir;
+  struct Case {
+    const char* what;
+    std::int64_t due_in;
+    bool enabled;
+    bool popup_up;
+    bool asked;
+  } cases[] = {
+      {"due in 3 s", 3, true, false, true},
+      {"due in 1 s", 1, true, false, true},
+      {"due in 4 s", 4, true, false, false},
+      {"overdue", -1, true, false, false},
+      {"paused task", 2, false, false, false},
+      {"popup already up", 2, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakeHost host;
+    platform::FakePresence presence;
+    platform::FakeSound sound;
+    platform::FakePopupWindows popups;
+    App app{&host, &presence, &sound, &popups, nullptr};
+    AppState initial = test::english_app_state(dir.path());
+    initial.last_tick_at = kMonday10;
+    ReminderTask t = interval_task("a", 20);
+    t.enabled = c.enabled;
+    initial.tasks.push_back(t);
+    // A later timer never hides the earlier one.
+    initial.tasks.push_back(interval_task("b", 20));
+    initial.timers["a"] = TaskTimerEntry{kMonday10 + 1 + c.due_in, false, std::nullopt};
+    initial.timers["b"] = TaskTimerEntry{kMonday10 + 600, false, std::nullopt};
+    if (c.popup_up) initial.active_popup = ActivePopupPayload{};
+    auto shared = std::make_shared<SharedAppState>(initial);
+    host.state().manage(shared);
+    SchedulerLoopState loop;
+    run_scheduler_tick(app, *shared, loop, kMonday10 + 1);
+    EXPECT_EQ(host.preparations > 0, c.asked);
+  }
 }
 
 // The user moves the machine to another time zone while the program runs: a

@@ -149,11 +149,12 @@ class Desktop:
         return None
 
     def nodes(self):
-        """Every node of the program's tree with its role, name and text."""
+        """Every node of the program's tree with its role, name and text, in
+        document order, as the walk reaches it: a search that finds what it
+        looks for stops there (a whole walk takes seconds)."""
         app = self.app()
         if app is None:
-            return []
-        out = []
+            return
         stack = [app]
         while stack:
             node = stack.pop()
@@ -170,7 +171,7 @@ class Desktop:
                     text = t.getText(0, min(t.characterCount, 400))
                 except Exception:
                     pass
-            out.append((node, role, name, text))
+            yield node, role, name, text
             for i in range(count - 1, -1, -1):
                 try:
                     child = node.getChildAtIndex(i)
@@ -178,7 +179,6 @@ class Desktop:
                     child = None
                 if child is not None:
                     stack.append(child)
-        return out
 
     def button(self, name):
         for node, role, n, _ in self.nodes():

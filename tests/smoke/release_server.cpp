@@ -21,8 +21,10 @@ namespace {
 
 using namespace mv::test;
 
+// The download lasts about five seconds: longer than one walk of the page's
+// accessibility tree, so the test sees it under way.
 constexpr std::size_t kPieces = 50;
-constexpr auto kPause = std::chrono::milliseconds(40);
+constexpr auto kPause = std::chrono::milliseconds(100);
 
 }  // namespace
 

@@ -28,10 +28,19 @@ cat >"$data/scheduler_state.json" <<EOF
  "entries": {"builtin-eye-rest": {$entry}, "builtin-hydration": {$entry}, "builtin-cervical": {$entry}}}
 EOF
 
-# The program's web processes, oldest first.
-web_processes() {
+# The program's process that hosts its windows, if one runs.
+window_process() {
   local c
   for c in $(pgrep -P "$app_pid" 2>/dev/null || true); do
+    [ "$(cat "/proc/$c/comm" 2>/dev/null)" = morvanith-web ] && echo "$c"
+  done
+}
+# The program's web processes (WebKit's, under the window process), oldest first.
+web_processes() {
+  local c host
+  host=$(window_process)
+  [ -n "$host" ] || return 0
+  for c in $(pgrep -P "$host" 2>/dev/null || true); do
     if [ "$(cat "/proc/$c/comm" 2>/dev/null)" = WebKitWebProces ]; then
       echo "$(awk '{print $22}' "/proc/$c/stat" 2>/dev/null) $c"
     fi
@@ -122,6 +131,18 @@ sleep 0.5
 alive || fail "the program ended when another client destroyed its dashboard"
 timeout 30 "$prog" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
 wait_window " Morvanith$" 30 >/dev/null || fail "the second start did not bring the dashboard back"
+
+# The process that hosts the windows dies: the program runs on, and the next
+# window comes in a new one.
+crashed=$(window_process)
+[ -n "$crashed" ] || fail "no window process with the dashboard open"
+kill -KILL "$crashed"
+wait_gone " Morvanith$" 20 || fail "the dashboard stayed listed after its process died"
+sleep 0.5
+alive || fail "the program ended with its window process"
+timeout 30 "$prog" >"$work/third.log" 2>&1 || fail "the third start failed: $(cat "$work/third.log")"
+wait_window " Morvanith$" 30 >/dev/null || fail "no dashboard after the window process died"
+[ -n "$(window_process)" ] && [ "$(window_process)" != "$crashed" ] || fail "no new window process"
 import -window root "$artifacts/smoke-survival.png" 2>/dev/null || true
 
 # The session ends the program: it goes as the tray's Quit does.

@@ -128,21 +128,21 @@ std::optional<ActivePopupPayload> scan_due_tasks(AppState& state, std::int64_t n
   return std::nullopt;
 }
 
-// The HUD of the first reminder that would fire within the next few seconds,
-// were nothing to change until then.
-std::optional<double> upcoming_hud_height(const AppState& state, std::int64_t now) {
+// Whether a reminder would fire within the next few seconds, were nothing to
+// change until then, and the HUD height of the first that would.
+void look_ahead(const AppState& state, std::int64_t now, TickOutcome& out) {
   std::optional<std::int64_t> soonest;
-  std::optional<double> height;
   for (const ReminderTask& task : state.tasks) {
     if (!task.enabled) continue;
     const TaskTimerEntry* entry = find_timer_entry(state.timers, task.id);
     if (!entry || !entry->next_fire_ts) continue;
     const std::int64_t next = *entry->next_fire_ts;
-    if (next <= now || next - now > kPrepareHudAheadSecs || (soonest && next >= *soonest)) continue;
+    if (next <= now || next - now > kPrepareAheadSecs || (soonest && next >= *soonest)) continue;
     soonest = next;
-    height = task.popup_intensity == "overlay" ? std::nullopt : std::optional<double>(hud_height_for(task));
+    out.popup_due_soon = true;
+    out.prepare_hud_height =
+        task.popup_intensity == "overlay" ? std::nullopt : std::optional<double>(hud_height_for(task));
   }
-  return height;
 }
 
 }  // namespace
@@ -257,7 +257,7 @@ TickOutcome scheduler_tick_locked(AppState& state, const TickInputs& in, std::ui
     if (scan) {
       const bool busy = (state.dnd_until && now < *state.dnd_until) || fullscreen;
       out.fired = scan_due_tasks(state, now, busy, today);
-      if (!out.fired && !busy) out.prepare_hud_height = upcoming_hud_height(state, now);
+      if (!out.fired && !busy) look_ahead(state, now, out);
     }
   }
 
@@ -285,6 +285,7 @@ void run_scheduler_tick(const App& app, SharedAppState& shared, SchedulerLoopSta
     auto state = shared.lock();
     out = scheduler_tick_locked(*state, in, loop.tick_counter, visible, main_exists);
   }
+  if (out.popup_due_soon) app.host->prepare_for_window();
 
   if (out.dismiss_popup_windows) app.popups->post_dismiss_popup_windows();
   if (out.fired) present_popup(app, *out.fired);

@@ -28,9 +28,10 @@ inline constexpr std::int64_t kBusyPostponeSecs = 300;
 inline constexpr std::uint32_t kSaveEveryTicks = 30;
 // How often the system time zone is read again.
 inline constexpr std::uint32_t kTimeZoneCheckEveryTicks = 60;
-// How far ahead of a HUD reminder its window is built, hidden: about what a
-// web view needs to start and load its page.
-inline constexpr std::int64_t kPrepareHudAheadSecs = 3;
+// How far ahead of a reminder the host is asked to get ready for a window,
+// and a HUD's window is built hidden: about what a web view needs to start
+// and load its page.
+inline constexpr std::int64_t kPrepareAheadSecs = 3;
 
 // What a tick reads before it takes the lock.
 struct TickInputs {
@@ -62,7 +63,9 @@ struct TickOutcome {
   std::optional<ActivePopupPayload> fired;
   std::optional<std::string> snapshot_json;  // for "scheduler-tick" to "main"
   std::string tooltip;
-  // The height of the HUD of a reminder about to fire, when one is.
+  // A reminder would fire within kPrepareAheadSecs, were nothing to change
+  // until then; and the height of its HUD when it has one.
+  bool popup_due_soon = false;
   std::optional<double> prepare_hud_height;
 };
 

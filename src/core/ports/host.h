@@ -75,6 +75,9 @@ class Host {
   virtual void show_and_focus(std::string_view label) = 0;
   virtual void set_window_position(std::string_view label, std::int32_t x, std::int32_t y) = 0;
   virtual void set_window_size(std::string_view label, std::uint32_t width, std::uint32_t height) = 0;
+  // A window is expected within seconds (a reminder comes due): a host that
+  // needs time to get ready for one starts now. Any thread; never waits.
+  virtual void prepare_for_window() {}
   virtual std::vector<Monitor> monitors() = 0;
   virtual std::optional<Monitor> primary_monitor() = 0;
   virtual std::optional<std::pair<double, double>> cursor_position() = 0;

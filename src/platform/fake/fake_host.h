@@ -35,6 +35,7 @@ class FakeHost : public Host {
   void show_and_focus(std::string_view label) override;
   void set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override;
   void set_window_size(std::string_view label, std::uint32_t width, std::uint32_t height) override;
+  void prepare_for_window() override { ++preparations; }
   std::vector<Monitor> monitors() override;
   std::optional<Monitor> primary_monitor() override;
   std::optional<std::pair<double, double>> cursor_position() override;
@@ -79,6 +80,7 @@ class FakeHost : public Host {
   ExitRequestHandler exit_handler;
   std::vector<int> exits;  // codes of the exits that went through
   int restarts = 0;
+  int preparations = 0;  // calls of prepare_for_window
 
  private:
   struct FakeWindow {

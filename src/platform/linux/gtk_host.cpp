@@ -268,6 +268,12 @@ WebKitWebView* GtkHost::web_view(std::string_view label) const {
 
 StateManager& GtkHost::state() { return impl_->state; }
 
+void GtkHost::prepare_web_engine() { impl_->set_up_web_context(); }
+
+void GtkHost::set_window_state_observer(std::function<void(const std::string& label)> observer) {
+  impl_->state_observer = std::move(observer);
+}
+
 bool GtkHost::post(std::function<void()> job) { return impl_->queue->post(std::move(job)); }
 
 bool GtkHost::post_and_wait(std::function<void()> job) { return impl_->run_on_main(job); }

@@ -69,6 +69,15 @@ class GtkHost final : public Host {
   // Pages loaded afterwards see the change. Any thread.
   Status set_media_base_url(std::string_view base);
 
+  // Told the label of a window whose existence or visibility may have
+  // changed (built, mapped, unmapped, minimised, destroyed), after the
+  // change; it reads window_exists / window_visible. Main thread.
+  void set_window_state_observer(std::function<void(const std::string& label)> observer);
+
+  // Loads the web engine and makes its context now, so that a window
+  // expected soon does not wait for them. Main thread.
+  void prepare_web_engine();
+
   // The toolkit objects of a window, for platform code and tests; null for an
   // unknown label. Main thread.
   GtkWindow* gtk_window(std::string_view label) const;

@@ -76,6 +76,7 @@ struct GtkHost::Impl {
   std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows;
   std::vector<std::string> web_schemes;  // registered with each new web context
   std::uint64_t next_window_id = 1;
+  std::function<void(const std::string& label)> state_observer;
   bool ending = false;         // an exit went through; the loop stops (or never starts)
   bool shutting_down = false;  // the loop has stopped; windows are being torn down
   bool restart = false;
@@ -95,6 +96,9 @@ struct GtkHost::Impl {
   // gtk_host_windows.cpp
   Status build(const WindowOptions& options, WindowEventHandler handler);
   void note_visibility(const HostWindow& w);
+  void tell_state(const std::string& label) const {
+    if (state_observer) state_observer(label);
+  }
   void page_died(HostWindow& w, WebKitWebProcessTerminationReason reason);
   void forget(HostWindow* w);
 

@@ -360,13 +360,17 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   HostWindow& ref = *w;
   windows.emplace(o.label, std::move(w));
   webkit_web_view_load_uri(ref.view, bridge::page_url(o.route).c_str());
+  tell_state(o.label);
   if (o.visible) gtk_widget_show(win);
   return {};
 }
 
 void GtkHost::Impl::note_visibility(const HostWindow& w) {
-  std::lock_guard<std::mutex> lock(mutex);
-  if (auto it = visible_by_label.find(w.label); it != visible_by_label.end()) it->second = w.on_screen();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = visible_by_label.find(w.label); it != visible_by_label.end()) it->second = w.on_screen();
+  }
+  tell_state(w.label);
 }
 
 void GtkHost::Impl::page_died(HostWindow& w, WebKitWebProcessTerminationReason reason) {
@@ -400,7 +404,9 @@ void GtkHost::Impl::forget(HostWindow* w) {
     visible_by_label.erase(w->label);
   }
   auto it = windows.find(w->label);
+  std::string label = w->label;
   if (it != windows.end() && it->second.get() == w) windows.erase(it);  // frees w
+  tell_state(label);
   if (handler) handler(WindowEvent::Destroyed);
   if (windows.empty()) schedule_web_context_release();
   if (windows.empty() && !shutting_down && !ending) ask_exit(std::nullopt, false);
