@@ -207,7 +207,9 @@ def run_morvanith(exe, cpu_secs):
         r["uss_after"], r["pss_after"], r["thr_after"], r["procs_after"] = s.memory()
         s.stop()
         data = os.path.join(s.env["XDG_DATA_HOME"], "io.morvanith.app")
-        due = int(time.time()) + 15
+        # Far enough off that the measurements at rest end before the program
+        # gets ready for the reminder's window (3 s ahead of it).
+        due = int(time.time()) + 22
         plant_timer(data, due)
         s.start([exe, "--minimized"])
         r["ready_min"] = s.wait_quiet()

@@ -139,17 +139,31 @@ int main(int argc, char** argv) {
   host_options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
   // This process shows nothing a screen reader could read (the tray's menu
   // goes over D-Bus): it stays off the accessibility bus, where only the
-  // window process appears, under the program's name. The window process
-  // inherits the user's own setting.
-  const char* user_at_bridge = std::getenv("NO_AT_BRIDGE");
-  std::optional<std::string> at_bridge = user_at_bridge ? std::optional<std::string>(user_at_bridge) : std::nullopt;
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  auto created = platform::GtkHost::create(std::move(host_options));
-  if (at_bridge) {
-    ::setenv("NO_AT_BRIDGE", at_bridge->c_str(), 1);
-  } else {
-    ::unsetenv("NO_AT_BRIDGE");
-  }
+  // window process appears, under the program's name. Nor does it ever draw
+  // a window, so GTK is told not to load OpenGL for it: on X11 it would
+  // otherwise load Mesa (and its LLVM) only to choose visuals, 12 MiB kept
+  // for the life of the program. The window process inherits the user's own
+  // settings of both.
+  auto created = [&] {
+    struct Kept {
+      const char* name;
+      std::optional<std::string> value;
+    } kept[] = {{"NO_AT_BRIDGE", std::nullopt}, {"GDK_GL", std::nullopt}};
+    for (Kept& k : kept) {
+      if (const char* v = std::getenv(k.name)) k.value = v;
+    }
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GDK_GL", "disable", 1);
+    auto host = platform::GtkHost::create(std::move(host_options));
+    for (const Kept& k : kept) {
+      if (k.value) {
+        ::setenv(k.name, k.value->c_str(), 1);
+      } else {
+        ::unsetenv(k.name);
+      }
+    }
+    return host;
+  }();
   if (!created) {
     std::fprintf(stderr, "[Morvanith] failed to build the application: %s\n", created.error().c_str());
     return 1;
