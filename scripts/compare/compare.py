@@ -117,7 +117,13 @@ class Session:
             time.sleep(0.01)
         return None
 
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
     def memory(self):
+        # A program that is not running gives no sample, not a zero one.
+        if not self.running():
+            return None, None, None, None
         uss = pss = thr = 0
         for p in self.pids():
             try:
@@ -137,6 +143,8 @@ class Session:
         return total
 
     def cpu(self, secs):
+        if not self.running():
+            return None
         a, t = self.ticks(), time.monotonic()
         time.sleep(secs)
         return 100.0 * (self.ticks() - a) / CLK / (time.monotonic() - t)
