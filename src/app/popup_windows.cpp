@@ -83,6 +83,14 @@ bool HostPopupWindows::popup_window_visible() const {
   return app_.host->window_visible(kHudLabel) || app_.host->window_visible(kOverlayLabel);
 }
 
+Status HostPopupWindows::build_popup_window(const platform::WindowOptions& options, const std::string& session_id) {
+  auto shown = std::make_shared<PopupWindowSlot>();
+  shown->set(session_id);
+  Status built = app_.host->build_window(options, popup_window_hook(app_, shown));
+  if (built) shown_in_[options.label] = shown;
+  return built;
+}
+
 void HostPopupWindows::place_hud(double width, double height) {
   platform::Host& host = *app_.host;
   auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
@@ -120,12 +128,8 @@ void HostPopupWindows::run_show_break_overlay(const std::string& session_id) {
     auto monitor = monitor_under_cursor(host.monitors(), host.cursor_position(), host.primary_monitor());
     platform::Monitor m = monitor.value_or(platform::Monitor{"", 0, 0, 1440, 900, 0, 0, 1440, 900, 1.0});
     const double scale = m.scale > 0 ? m.scale : 1.0;
-    auto options = break_overlay_window_options(m.width / scale, m.height / scale);
-    auto shown = std::make_shared<PopupWindowSlot>();
-    shown->set(session_id);
-    built = host.build_window(options, popup_window_hook(app_, shown));
+    built = build_popup_window(break_overlay_window_options(m.width / scale, m.height / scale), session_id);
     if (!built) return;
-    shown_in_[kOverlayLabel] = shown;
     host.set_window_position(kOverlayLabel, m.x, m.y);
     host.set_window_size(kOverlayLabel, m.width, m.height);
     host.show_without_focus(kOverlayLabel);
@@ -151,12 +155,8 @@ void HostPopupWindows::run_show_reminder_hud(const std::string& session_id, doub
       if (auto& shown = shown_in_[kHudLabel]) shown->set(session_id);
       built = {};
     } else {
-      auto options = reminder_hud_window_options(height);
-      auto shown = std::make_shared<PopupWindowSlot>();
-      shown->set(session_id);
-      built = host.build_window(options, popup_window_hook(app_, shown));
+      built = build_popup_window(reminder_hud_window_options(height), session_id);
       if (!built) return;
-      shown_in_[kHudLabel] = shown;
     }
     place_hud(kHudWidth, height);
     host.show_without_focus(kHudLabel);
@@ -174,9 +174,7 @@ void HostPopupWindows::run_prepare_reminder_hud(double height) {
     if (host.window_exists(kHudLabel) || host.window_exists(kOverlayLabel)) return;
     // Its slot stays empty until a popup is shown in it: destroyed before
     // that, the window ends no popup.
-    auto shown = std::make_shared<PopupWindowSlot>();
-    if (!host.build_window(reminder_hud_window_options(height), popup_window_hook(app_, shown))) return;
-    shown_in_[kHudLabel] = shown;
+    if (!build_popup_window(reminder_hud_window_options(height), "")) return;
     place_hud(kHudWidth, height);
   });
 }

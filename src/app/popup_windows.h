@@ -38,6 +38,9 @@ class HostPopupWindows final : public PopupWindowJobs {
   void run_release_prepared_hud();
 
  private:
+  // Builds a popup window whose slot holds the session id (empty for a
+  // window built ahead of its popup) and records the slot (main thread).
+  Status build_popup_window(const platform::WindowOptions& options, const std::string& session_id);
   // Sizes and places the HUD on the monitor under the pointer (main thread).
   void place_hud(double width, double height);
 

@@ -404,38 +404,6 @@ TEST_F(Tick, SnapshotOnlyWithDashboardButTooltipAlways) {
 }
 
 // The whole tick through fake services: what runs after the lock, in order.
-// A HUD's window is built hidden shortly before its reminder fires; only for
-// a reminder the scan would really fire in that time.
-TEST_F(Tick, PreparesTheHudOfAReminderDueInAMoment) {
-  struct Case {
-    const char* what;
-    std::int64_t due_in;
-    const char* presentation;
-    bool paused;
-    bool due_soon;
-    std::optional<double> height;
-  } cases[] = {
-      {"due in three seconds", 3 + 1, "hud", false, true, 276},
-      {"due in a second", 1 + 1, "hud", false, true, 276},
-      {"due in four seconds: not yet", 4 + 1, "hud", false, false, std::nullopt},
-      {"an overlay builds its own window", 2 + 1, "overlay", false, true, std::nullopt},
-      {"paused: it would move on instead", 2 + 1, "hud", true, false, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    state.tasks.clear();
-    state.timers.clear();
-    state.dnd_until.reset();
-    ReminderTask t = interval_task("a", 20);
-    t.popup_intensity = c.presentation;
-    add(t, now + c.due_in);
-    if (c.paused) state.dnd_until = now + 600;
-    auto out = step();
-    EXPECT_FALSE(out.fired) << c.what;
-    EXPECT_EQ(out.popup_due_soon, c.due_soon) << c.what;
-    EXPECT_EQ(out.prepare_hud_height, c.height) << c.what;
-  }
-}
-
 TEST_F(Tick, PreparesTheSoonestReminderAndNothingWhileAPopupShows) {
   ReminderTask goal = interval_task("goal", 20);
   goal.daily_goal = DailyGoalSpec{};
@@ -488,22 +456,30 @@ TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
 // The host gets ready for a reminder's window a few seconds before it is due,
 // not earlier, not once it is due, and not for a paused task or a popup that
 // is already up.
-TEST(SchedulerTickRun, TheHostIsAskedToPrepareJustBeforeAReminderIsDue) {
+// A few seconds before a reminder would fire the host is asked to get ready
+// for a window, and a HUD's window is built hidden; only for a reminder the
+// scan would really fire in that time.
+TEST(SchedulerTickRun, GetsReadyJustBeforeAReminderWouldFire) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;
   struct Case {
     const char* what;
     std::int64_t due_in;
-    bool enabled;
-    bool popup_up;
-    bool asked;
+    const char* presentation = "hud";
+    bool enabled = true;
+    bool paused = false;
+    bool popup_up = false;
+    bool asked = false;
+    const char* built = nullptr;  // the popup job, when one is queued
   } cases[] = {
-      {"due in 3 s", 3, true, false, true},
-      {"due in 1 s", 1, true, false, true},
-      {"due in 4 s", 4, true, false, false},
-      {"overdue", -1, true, false, false},
-      {"paused task", 2, false, false, false},
-      {"popup already up", 2, true, true, false},
+      {"due in 3 s", 3, "hud", true, false, false, true, "prepare-hud 276"},
+      {"due in 1 s", 1, "hud", true, false, false, true, "prepare-hud 276"},
+      {"due in 4 s", 4},
+      {"overdue: it fires instead", -1},
+      {"an overlay builds its own window", 2, "overlay", true, false, false, true},
+      {"switched off", 2, "hud", false},
+      {"paused: it would move on instead", 2, "hud", true, true},
+      {"a popup is up", 2, "hud", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -516,17 +492,22 @@ TEST(SchedulerTickRun, TheHostIsAskedToPrepareJustBeforeAReminderIsDue) {
     initial.last_tick_at = kMonday10;
     ReminderTask t = interval_task("a", 20);
     t.enabled = c.enabled;
+    t.popup_intensity = c.presentation;
     initial.tasks.push_back(t);
     // A later timer never hides the earlier one.
     initial.tasks.push_back(interval_task("b", 20));
     initial.timers["a"] = TaskTimerEntry{kMonday10 + 1 + c.due_in, false, std::nullopt};
     initial.timers["b"] = TaskTimerEntry{kMonday10 + 600, false, std::nullopt};
+    if (c.paused) initial.dnd_until = kMonday10 + 600;
     if (c.popup_up) initial.active_popup = ActivePopupPayload{};
     auto shared = std::make_shared<SharedAppState>(initial);
     host.state().manage(shared);
     SchedulerLoopState loop;
     run_scheduler_tick(app, *shared, loop, kMonday10 + 1);
     EXPECT_EQ(host.preparations > 0, c.asked);
+    auto jobs = popups.jobs();
+    bool prepared = !jobs.empty() && jobs.front().rfind("prepare-hud", 0) == 0;
+    EXPECT_EQ(prepared ? jobs.front() : std::string("none"), c.built ? c.built : "none");
   }
 }
 

@@ -50,6 +50,19 @@ wait_gone() {  # name, seconds
   return 1
 }
 
+# A saved scheduler state as a program that stopped a minute ago left it:
+# each task's timer due at the given Unix second.
+plant_timers() {  # task-id=due-second ...
+  local now entries="" sep="" pair
+  now=$(date +%s)
+  for pair in "$@"; do
+    entries+="$sep\"${pair%%=*}\": {\"next_fire_ts\": ${pair#*=}, \"snoozed\": false, \"last_fixed_minute_key\": null}"
+    sep=", "
+  done
+  printf '{"saved_at_ts": %s, "dnd_until_ts": null, "entries": {%s}}\n' $((now - 60)) "$entries" \
+    >"$data/scheduler_state.json"
+}
+
 # One task's timer entry in the saved scheduler state, on one line.
 timer_entry() {  # task id
   tr -d ' \n' <"$data/scheduler_state.json" | grep -o "\"$1\":{[^}]*" || true

@@ -21,10 +21,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 # that stopped a minute ago, so it fires 8 s after start.
 now=$(date +%s)
 printf '{"language": "en"}' >"$data/settings.json"
-cat >"$data/scheduler_state.json" <<EOF
-{"saved_at_ts": $((now - 60)), "dnd_until_ts": null,
- "entries": {"builtin-eye-rest": {"next_fire_ts": $((now - 30)), "snoozed": false, "last_fixed_minute_key": null}}}
-EOF
+plant_timers builtin-eye-rest=$((now - 30))
 
 instances() { pgrep -f -x "$prog( .*)?" | wc -l; }
 

@@ -22,11 +22,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 now=$(date +%s)
 due=$((now + 12))
 printf '{"language": "en"}' >"$data/settings.json"
-entry='"next_fire_ts": '$due', "snoozed": false, "last_fixed_minute_key": null'
-cat >"$data/scheduler_state.json" <<EOF
-{"saved_at_ts": $((now - 60)), "dnd_until_ts": null,
- "entries": {"builtin-eye-rest": {$entry}, "builtin-hydration": {$entry}, "builtin-cervical": {$entry}}}
-EOF
+plant_timers builtin-eye-rest=$due builtin-hydration=$due builtin-cervical=$due
 
 # The program's process that hosts its windows, if one runs.
 window_process() {

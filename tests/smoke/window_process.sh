@@ -18,12 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
 now=$(date +%s)
 due=$((now + 12))
 printf '{"language": "en"}' >"$data/settings.json"
-soon='"next_fire_ts": '$due', "snoozed": false, "last_fixed_minute_key": null'
-later='"next_fire_ts": '$((now + 3600))', "snoozed": false, "last_fixed_minute_key": null'
-cat >"$data/scheduler_state.json" <<EOF
-{"saved_at_ts": $((now - 60)), "dnd_until_ts": null,
- "entries": {"builtin-eye-rest": {$soon}, "builtin-hydration": {$later}, "builtin-cervical": {$later}}}
-EOF
+plant_timers builtin-eye-rest=$due builtin-hydration=$((now + 3600)) builtin-cervical=$((now + 3600))
 
 window_process() {
   local c

@@ -4,7 +4,7 @@
 // snapshot equal to the held one wakes nobody.
 
 import { useSyncExternalStore } from 'react';
-import type { RuntimeTaskStatus, SchedulerSnapshot } from '../ipc/records';
+import type { SchedulerSnapshot } from '../ipc/records';
 
 export interface SchedulerFeed {
   current(): SchedulerSnapshot | null;
@@ -42,31 +42,11 @@ export function useSchedulerSnapshot(feed: SchedulerFeed, fallback: SchedulerSna
   return useSyncExternalStore(feed.subscribe, feed.current) ?? fallback;
 }
 
-function sameStatus(a: RuntimeTaskStatus, b: RuntimeTaskStatus): boolean {
-  return (
-    a.task_id === b.task_id &&
-    a.seconds_remaining === b.seconds_remaining &&
-    a.next_fire_label === b.next_fire_label &&
-    a.snoozed === b.snoozed &&
-    a.daily_state === b.daily_state &&
-    a.progress_current === b.progress_current &&
-    a.progress_target === b.progress_target &&
-    a.progress_unit === b.progress_unit
-  );
-}
-
+/**
+ * Whether two snapshots hold the same values. They come from one native
+ * writer, so equal values are equal texts; comparing whole texts means a
+ * field added later can never be missed (and its change never drawn).
+ */
 export function sameSnapshot(a: SchedulerSnapshot, b: SchedulerSnapshot): boolean {
-  return (
-    a.nearest_task_title === b.nearest_task_title &&
-    a.nearest_seconds === b.nearest_seconds &&
-    a.dnd_remaining_secs === b.dnd_remaining_secs &&
-    a.system_idle_secs === b.system_idle_secs &&
-    a.screen_locked === b.screen_locked &&
-    a.fullscreen_busy === b.fullscreen_busy &&
-    a.statuses.length === b.statuses.length &&
-    a.statuses.every((s, i) => {
-      const other = b.statuses[i];
-      return other !== undefined && sameStatus(s, other);
-    })
-  );
+  return JSON.stringify(a) === JSON.stringify(b);
 }

@@ -33,7 +33,6 @@ export interface Dashboard {
 export function useDashboard(): Dashboard {
   const [data, setData] = useState<BootstrapData | null>(null);
   const [scheduler] = useState(createSchedulerFeed);
-  const holdsData = useRef(false);
   const [nav, dispatch] = useReducer(shellNavReducer, INITIAL_SHELL_NAV);
   const mounted = useRef(false);
   // Loads may overlap (a burst of "state-changed"); an answer to an older
@@ -48,7 +47,6 @@ export function useDashboard(): Dashboard {
     if (!next || !mounted.current) return;
     if (load > newestApplied.current) {
       newestApplied.current = load;
-      holdsData.current = true;
       scheduler.replace(next.scheduler);
       setData(next);
     }
@@ -62,7 +60,8 @@ export function useDashboard(): Dashboard {
     void reload();
     const stops = [
       subscribe<SchedulerSnapshot>('scheduler-tick', (snapshot) => {
-        if (holdsData.current) scheduler.push(snapshot);
+        // Only a load fills the feed: a tick before the first one is dropped.
+        if (scheduler.current()) scheduler.push(snapshot);
       }),
       subscribe('state-changed', () => void reload()),
       subscribe('navigate-to-updater', () => {
