@@ -5,14 +5,18 @@ import { AppRouter } from './AppRouter';
 import { BROWSER_MODE_ERROR } from '../ipc/invoke';
 import { installFakeBridge, uninstallFakeBridge } from '../test/testBridge';
 import { makeBootstrap, makeSnapshot } from '../test/testFixtures';
-import type { OverviewTabProps } from '../screens/tabProps';
 
 // The overview shows the nearest reminder of the snapshot it is handed.
-vi.mock('../screens/overview/OverviewTab', () => ({
-  OverviewTab: ({ scheduler }: OverviewTabProps) => (
-    <p data-testid="next-reminder">{`${scheduler.nearest_task_title ?? '-'} · ${scheduler.nearest_seconds ?? '-'} s`}</p>
-  ),
-}));
+vi.mock('../screens/overview/OverviewTab', async () => {
+  const { LiveText } = await import('../dashboard/liveScheduler');
+  return {
+    OverviewTab: () => (
+      <p data-testid="next-reminder">
+        <LiveText select={(s) => `${s.nearest_task_title ?? '-'} · ${s.nearest_seconds ?? '-'} s`} />
+      </p>
+    ),
+  };
+});
 
 // The popup views draw nothing until the native side hands them a popup;
 // the router only has to pick them.

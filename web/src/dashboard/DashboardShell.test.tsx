@@ -14,18 +14,27 @@ import type {
 } from '../screens/tabProps';
 
 // How often the overview and settings stand-ins rendered.
-const renders = vi.hoisted(() => ({ overview: 0, settings: 0 }));
+const renders = vi.hoisted(() => ({ overview: 0, live: 0, settings: 0 }));
 
 // The other tabs show their title in the language the shell hands them; the
 // overview also shows the nearest reminder of the snapshot it is handed.
 vi.mock('../screens/overview/OverviewTab', async () => {
   const { dictionaryFor } = await import('../i18n');
+  const { useLiveScheduler } = await import('./liveScheduler');
+  const NextReminder = () => {
+    const text = useLiveScheduler(
+      (s) =>
+        `${s.nearest_task_title ?? '-'} · ${s.nearest_seconds ?? '-'} s${s.statuses[0] ? ` · ${s.statuses[0].next_fire_label}` : ''}`,
+    );
+    renders.live += 1;
+    return <p data-testid="next-reminder">{text}</p>;
+  };
   return {
     OverviewTab: (p: OverviewTabProps) => (
       <>
         {void (renders.overview += 1)}
         <h1 data-testid="tab-title">{dictionaryFor(p.locale).nav.today}</h1>
-        <p data-testid="next-reminder">{`${p.scheduler.nearest_task_title ?? '-'} · ${p.scheduler.nearest_seconds ?? '-'} s`}</p>
+        <NextReminder />
       </>
     ),
   };
@@ -57,13 +66,17 @@ vi.mock('../screens/studio/StudioTab', () => ({
     </button>
   ),
 }));
-vi.mock('../screens/schedule/ScheduleTab', () => ({
-  ScheduleTab: (p: ScheduleTabProps) => (
-    <button data-testid="schedule" onClick={p.onFocusEditHandled}>
-      {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume} next ${p.scheduler.nearest_seconds ?? '-'}`}
-    </button>
-  ),
-}));
+vi.mock('../screens/schedule/ScheduleTab', async () => {
+  const { LiveText } = await import('./liveScheduler');
+  return {
+    ScheduleTab: (p: ScheduleTabProps) => (
+      <button data-testid="schedule" onClick={p.onFocusEditHandled}>
+        {`schedule ${p.focusEditTaskId ?? '-'} #${p.focusEditSeq} vol ${p.soundVolume} next `}
+        <LiveText select={(s) => `${s.nearest_seconds ?? '-'}`} />
+      </button>
+    ),
+  };
+});
 
 const EVENTS = ['scheduler-tick', 'state-changed', 'navigate-to-updater', 'navigate-to-workout'];
 
@@ -260,7 +273,7 @@ describe('events', () => {
     expect(screen.getByTestId('app-version').textContent).toBe('v0.1.18');
   });
 
-  it('renders nothing again for a tick equal to the held snapshot', async () => {
+  it('a tick renders only the live value that changed, and nothing for an equal snapshot', async () => {
     const snapshot = (label = '10:00') =>
       makeSnapshot({
         nearest_task_title: 'Hydration',
@@ -270,13 +283,15 @@ describe('events', () => {
         ],
       });
     await renderLoaded(makeBootstrap({ scheduler: snapshot() }));
-    const before = renders.overview;
+    const before = { ...renders };
 
     act(() => fake.emit('scheduler-tick', snapshot()));
-    expect(renders.overview).toBe(before);
+    expect(renders).toEqual(before);
 
     act(() => fake.emit('scheduler-tick', snapshot('09:59')));
-    expect(renders.overview).toBeGreaterThan(before);
+    expect(renders.live).toBeGreaterThan(before.live);
+    expect(renders.overview).toBe(before.overview);
+    expect(screen.getByTestId('next-reminder').textContent).toBe('Hydration · 600 s · 09:59');
   });
 
   it('hands each tick to the schedule tab too', async () => {

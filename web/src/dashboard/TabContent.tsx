@@ -1,7 +1,8 @@
 import { useLocale } from '../i18n';
 import type { BootstrapData } from '../ipc/records';
 import { appVersionOf } from './appVersion';
-import { useSchedulerSnapshot, type SchedulerFeed } from './schedulerFeed';
+import { SchedulerFeedProvider } from './liveScheduler';
+import type { SchedulerFeed } from './schedulerFeed';
 import type { Dashboard } from './useDashboard';
 import { AnalyticsTab } from '../screens/analytics/AnalyticsTab';
 import { OverviewTab } from '../screens/overview/OverviewTab';
@@ -20,14 +21,22 @@ interface LiveProps {
   loaded: BootstrapData['scheduler'];
 }
 
-// The two tabs that show the live snapshot read it from the feed themselves,
-// so that a tick renders them and nothing above them.
-function LiveOverviewTab({ feed, loaded, ...props }: Omit<OverviewTabProps, 'scheduler'> & LiveProps) {
-  return <OverviewTab {...props} scheduler={useSchedulerSnapshot(feed, loaded)} />;
+// The two tabs that show the live snapshot read it from the feed where they
+// show it, so that a tick renders only the values that changed.
+function LiveOverviewTab({ feed, loaded, ...props }: OverviewTabProps & LiveProps) {
+  return (
+    <SchedulerFeedProvider feed={feed} fallback={loaded}>
+      <OverviewTab {...props} />
+    </SchedulerFeedProvider>
+  );
 }
 
-function LiveScheduleTab({ feed, loaded, ...props }: Omit<ScheduleTabProps, 'scheduler'> & LiveProps) {
-  return <ScheduleTab {...props} scheduler={useSchedulerSnapshot(feed, loaded)} />;
+function LiveScheduleTab({ feed, loaded, ...props }: ScheduleTabProps & LiveProps) {
+  return (
+    <SchedulerFeedProvider feed={feed} fallback={loaded}>
+      <ScheduleTab {...props} />
+    </SchedulerFeedProvider>
+  );
 }
 
 /**

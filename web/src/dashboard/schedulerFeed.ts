@@ -3,8 +3,8 @@
 // again, the shell and the tabs that do not show it are left alone, and a
 // snapshot equal to the held one wakes nobody.
 
-import { useSyncExternalStore } from 'react';
-import type { SchedulerSnapshot } from '../ipc/records';
+import { useRef, useSyncExternalStore } from 'react';
+import type { RuntimeTaskStatus, SchedulerSnapshot } from '../ipc/records';
 
 export interface SchedulerFeed {
   current(): SchedulerSnapshot | null;
@@ -48,5 +48,52 @@ export function useSchedulerSnapshot(feed: SchedulerFeed, fallback: SchedulerSna
  * field added later can never be missed (and its change never drawn).
  */
 export function sameSnapshot(a: SchedulerSnapshot, b: SchedulerSnapshot): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * One value read from the feed's snapshot (`fallback` until it holds one).
+ * The caller renders again only when that value changes, by `same`
+ * (Object.is unless given), so a part showing one countdown follows the
+ * ticks and the parts around it do not.
+ */
+export function useSchedulerValue<T>(
+  feed: SchedulerFeed,
+  fallback: SchedulerSnapshot,
+  select: (snapshot: SchedulerSnapshot) => T,
+  same: (a: T, b: T) => boolean = Object.is,
+): T {
+  const kept = useRef<{ source: SchedulerSnapshot; select: unknown; value: T } | null>(null);
+  const read = () => {
+    const source = feed.current() ?? fallback;
+    const last = kept.current;
+    if (last && last.source === source && last.select === select) return last.value;
+    const fresh = select(source);
+    // An equal value keeps its identity, so that React sees no change.
+    const value = last && same(last.value, fresh) ? last.value : fresh;
+    kept.current = { source, select, value };
+    return value;
+  };
+  return useSyncExternalStore(feed.subscribe, read);
+}
+
+/** A task's status in the snapshot. */
+export function statusOf(scheduler: SchedulerSnapshot, taskId: string): RuntimeTaskStatus | undefined {
+  return scheduler.statuses.find((s) => s.task_id === taskId);
+}
+
+/** A task's status without what changes every second: the time left and its label. */
+export type SteadyStatus = Omit<RuntimeTaskStatus, 'seconds_remaining' | 'next_fire_label'>;
+
+/**
+ * The statuses as a row lays them out; with sameStatuses, a tick that only
+ * counts down leaves the rows alone (their times are live texts).
+ */
+export function steadyStatuses(scheduler: SchedulerSnapshot): SteadyStatus[] {
+  // eslint-disable-next-line @typescript-eslint/no-unused-vars
+  return scheduler.statuses.map(({ seconds_remaining, next_fire_label, ...steady }) => steady);
+}
+
+export function sameStatuses(a: readonly SteadyStatus[], b: readonly SteadyStatus[]): boolean {
   return JSON.stringify(a) === JSON.stringify(b);
 }

@@ -2,14 +2,7 @@
 // until then each tab is a placeholder with this same contract.
 
 import type { Locale } from '../i18n';
-import type {
-  AppSettings,
-  DailyStats,
-  ModuleKind,
-  ReminderTask,
-  SchedulerSnapshot,
-  UpdateCheckInfo,
-} from '../ipc/records';
+import type { AppSettings, DailyStats, ModuleKind, ReminderTask, UpdateCheckInfo } from '../ipc/records';
 import type { TabId } from '../dashboard/shellNav';
 
 /** Reads the dashboard data again; resolves once the attempt is over. */
@@ -20,7 +13,6 @@ export interface OverviewTabProps {
   settings: AppSettings;
   tasks: ReminderTask[];
   todayStats: DailyStats;
-  scheduler: SchedulerSnapshot;
   onRefresh: Refresh;
   onSwitchTab: (tab: TabId) => void;
   onOpenKind: (kind: ModuleKind) => void;
@@ -29,7 +21,6 @@ export interface OverviewTabProps {
 export interface ScheduleTabProps {
   locale: Locale;
   tasks: ReminderTask[];
-  scheduler: SchedulerSnapshot;
   /** The cue volume, 0 while sound is off. */
   soundVolume: number;
   focusEditTaskId: string | null;

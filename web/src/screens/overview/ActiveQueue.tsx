@@ -2,23 +2,14 @@
 // and quick actions.
 
 import { memo } from 'react';
+import { LiveText } from '../../dashboard/liveScheduler';
 import { ArrowRight, KindIcon } from '../../design';
 import { formatTrigger, localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
-import type { DailyState, ReminderTask } from '../../ipc/records';
+import type { ReminderTask } from '../../ipc/records';
 import type { OverviewTabProps } from '../tabProps';
-import { goalBadge, quickLogLabel } from './overviewModel';
+import { goalBadge, nextFireLabel, quickLogLabel, type QueueRowStatus } from './overviewModel';
 import type { OverviewActions } from './overviewActions';
-
-/** What a row shows of the task's status; plain values, so a tick that changes none of them leaves the row alone. */
-export interface QueueRowStatus {
-  nextFireLabel: string | null;
-  snoozed: boolean;
-  dailyState: DailyState | null;
-  progressCurrent: number | undefined;
-  progressTarget: number | undefined;
-  progressUnit: string | undefined;
-}
 
 interface ActiveQueueProps {
   tasks: readonly ReminderTask[];
@@ -50,7 +41,6 @@ export function ActiveQueue({ tasks, statuses, actions, onSwitchTab }: ActiveQue
               <QueueRow
                 key={task.id}
                 task={task}
-                nextFireLabel={s?.nextFireLabel ?? null}
                 snoozed={s?.snoozed ?? false}
                 dailyState={s?.dailyState ?? null}
                 progressCurrent={s?.progressCurrent}
@@ -73,7 +63,6 @@ interface QueueRowProps extends QueueRowStatus {
 
 const QueueRow = memo(function QueueRow({
   task,
-  nextFireLabel,
   snoozed,
   dailyState,
   progressCurrent,
@@ -123,14 +112,14 @@ const QueueRow = memo(function QueueRow({
       <div className="flex shrink-0 items-center gap-2">
         {dailyState === 'goal_met_paused' ? (
           <span className="mv-badge mv-badge-accent tabular-nums" data-testid="next-fire">
-            {nextFireLabel ?? '--'}
+            <LiveText select={(s) => nextFireLabel(s, task.id)} />
           </span>
         ) : (
           <span
             className="rounded-[6px] bg-(--mv-surface-subtle) px-2 py-0.5 font-mono text-[11.5px] text-(--mv-ink-secondary)"
             data-testid="next-fire"
           >
-            {nextFireLabel ?? '--'}
+            <LiveText select={(s) => nextFireLabel(s, task.id)} />
           </span>
         )}
         {quickLog && (

@@ -2,6 +2,8 @@
 // do-not-disturb pause and the full-screen quiet switch.
 
 import { memo } from 'react';
+import { LiveText } from '../../dashboard/liveScheduler';
+import { formatCountdown } from '../../exercise';
 import { ArrowRight, KindIcon, Play, ToggleSwitch } from '../../design';
 import { localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
@@ -11,8 +13,6 @@ import type { OverviewActions } from './overviewActions';
 
 interface NextReminderCardProps {
   task: ReminderTask | null;
-  /** The countdown as shown; the only part that changes every second. */
-  countdown: string;
   dndActive: boolean;
   fullscreenDnd: boolean;
   actions: OverviewActions;
@@ -27,7 +27,6 @@ const PAUSES = [
 
 export const NextReminderCard = memo(function NextReminderCard({
   task,
-  countdown,
   dndActive,
   fullscreenDnd,
   actions,
@@ -64,7 +63,7 @@ export const NextReminderCard = memo(function NextReminderCard({
             className="text-[40px] leading-none font-semibold tracking-tight tabular-nums"
             data-testid="next-countdown"
           >
-            {countdown}
+            <LiveText select={(s) => formatCountdown(s.nearest_seconds)} />
           </span>
           {task && (
             <button

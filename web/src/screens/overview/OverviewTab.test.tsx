@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Locale } from '../../i18n';
-import type { DailyGoalSpec, ReminderTask, SchedulerSnapshot } from '../../ipc/records';
+import type { DailyGoalSpec, ReminderTask } from '../../ipc/records';
 import { installFakeBridge, type FakeBridge } from '../../test/testBridge';
+import { testFeed } from '../../test/testFeed';
 import { makeSettings, makeSnapshot, makeStats, makeTask } from '../../test/testFixtures';
 import { OverviewTab } from './OverviewTab';
 
@@ -59,9 +60,13 @@ function renderTab({
   const onRefresh = vi.fn(() => Promise.resolve());
   const onSwitchTab = vi.fn();
   const onOpenKind = vi.fn();
-  const props = { locale, settings, tasks, todayStats, scheduler, onRefresh, onSwitchTab, onOpenKind };
-  const view = render(<OverviewTab {...props} />);
-  const tick = (next: SchedulerSnapshot) => view.rerender(<OverviewTab {...props} scheduler={next} />);
+  const props = { locale, settings, tasks, todayStats, onRefresh, onSwitchTab, onOpenKind };
+  const { Live, tick } = testFeed(scheduler);
+  render(
+    <Live>
+      <OverviewTab {...props} />
+    </Live>,
+  );
   return { onRefresh, onSwitchTab, onOpenKind, tick };
 }
 
@@ -234,38 +239,52 @@ describe('zones', () => {
 });
 
 describe('every second', () => {
-  it('a tick redraws the countdown and the status, not the zone cards or the queue', () => {
-    const snapshot = (seconds: number) =>
-      makeSnapshot({
-        nearest_seconds: seconds,
-        system_idle_secs: 600 - seconds,
-        statuses: [
-          {
-            task_id: 'builtin-eye-rest',
-            seconds_remaining: seconds,
-            next_fire_label: '10:15',
-            snoozed: false,
-            daily_state: 'active',
-          },
-          {
-            task_id: 'builtin-wrist',
-            seconds_remaining: seconds + 60,
-            next_fire_label: '10:16',
-            snoozed: false,
-            daily_state: 'active',
-          },
-        ],
-      });
+  const label = (seconds: number) =>
+    `${String(Math.floor(seconds / 60)).padStart(2, '0')}:${String(seconds % 60).padStart(2, '0')}`;
+  const snapshot = (eye: number, wrist = eye + 60) =>
+    makeSnapshot({
+      nearest_seconds: Math.min(eye, wrist),
+      system_idle_secs: 600 - eye,
+      statuses: [
+        {
+          task_id: 'builtin-eye-rest',
+          seconds_remaining: eye,
+          next_fire_label: label(eye),
+          snoozed: false,
+          daily_state: 'active',
+        },
+        {
+          task_id: 'builtin-wrist',
+          seconds_remaining: wrist,
+          next_fire_label: label(wrist),
+          snoozed: false,
+          daily_state: 'active',
+        },
+      ],
+    });
+  const labels = () => screen.getAllByTestId('next-fire').map((e) => e.textContent);
+
+  it('a tick redraws the countdowns and the status line, and no card or row around them', () => {
     const { tick } = renderTab({ scheduler: snapshot(300) });
-    expect(iconRenders.get(16)).toBe(6);
-    expect(iconRenders.get(17)).toBe(2);
+    expect([iconRenders.get(24), iconRenders.get(16), iconRenders.get(17)]).toEqual([1, 6, 2]);
     iconRenders.clear();
     tick(snapshot(299));
     tick(snapshot(298));
     expect(screen.getByTestId('next-countdown').textContent).toBe('04:58');
     expect(screen.getByTestId('scheduler-status-text').textContent).toBe('Active · Idle 302s');
-    expect(iconRenders.get(16) ?? 0).toBe(0);
-    expect(iconRenders.get(17) ?? 0).toBe(0);
+    expect(labels()).toEqual(['04:58', '05:58']);
+    expect(iconRenders.size).toBe(0);
+  });
+
+  it('a tick that changes what is laid out redraws it', () => {
+    const { tick } = renderTab({ scheduler: snapshot(300) });
+    expect(screen.getByTestId('next-title').textContent).toBe('20-20-20 Eye Rest');
+    tick(snapshot(300, 200));
+    expect(screen.getByTestId('next-title').textContent).toBe('Wrist & Tendon Glide');
+    expect(screen.getByTestId('next-countdown').textContent).toBe('03:20');
+    tick(makeSnapshot({ ...snapshot(300, 200), dnd_remaining_secs: 90 }));
+    expect(screen.getByTestId('scheduler-status').dataset.state).toBe('paused');
+    expect(screen.getByTestId('scheduler-status-text').textContent).toBe('Paused · 01:30');
   });
 });
 

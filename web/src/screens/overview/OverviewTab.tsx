@@ -1,18 +1,20 @@
 // The dashboard's first tab: the scheduler at a glance, the next reminder,
 // instant relief per body zone, today's water and body coverage, and the
-// queue of enabled reminders. The shell replaces the scheduler snapshot every
-// second; only what shows live values follows it, the rest is kept as it was
-// unless its own data changed.
+// queue of enabled reminders. The scheduler snapshot changes every second;
+// the tab itself renders again only when something it lays out changes (the
+// next reminder, a pause, a row's badges): the countdowns and the status line
+// follow the ticks on their own.
 
 import { useMemo } from 'react';
-import { formatCountdown } from '../../exercise';
+import { useLiveScheduler } from '../../dashboard/liveScheduler';
+import { sameStatuses, statusOf, steadyStatuses } from '../../dashboard/schedulerFeed';
 import { TextsProvider } from '../../i18n';
 import type { OverviewTabProps } from '../tabProps';
-import { ActiveQueue, type QueueRowStatus } from './ActiveQueue';
+import { ActiveQueue } from './ActiveQueue';
 import { CoverageCard } from './CoverageCard';
 import { NextReminderCard } from './NextReminderCard';
 import { overviewActions } from './overviewActions';
-import { HYDRATION_TASK_ID, nextTask, statusOf, waterFigures, zoneCoverage } from './overviewModel';
+import { HYDRATION_TASK_ID, isPaused, nextTask, queueRowStatuses, waterFigures, zoneCoverage } from './overviewModel';
 import { ReliefGrid } from './ReliefGrid';
 import { StatusHeader } from './StatusHeader';
 import { WaterCard } from './WaterCard';
@@ -22,7 +24,6 @@ export function OverviewTab({
   settings,
   tasks,
   todayStats,
-  scheduler,
   onRefresh,
   onSwitchTab,
   onOpenKind,
@@ -31,42 +32,28 @@ export function OverviewTab({
   const enabled = useMemo(() => tasks.filter((t) => t.enabled), [tasks]);
   const coverage = useMemo(() => zoneCoverage(todayStats), [todayStats]);
 
-  const next = nextTask(tasks, scheduler);
-  const dnd = scheduler.dnd_remaining_secs;
-  const dndActive = typeof dnd === 'number' && dnd > 0;
+  // What follows the ticks but changes seldom; the countdowns themselves are
+  // read where they are shown.
+  const next = useLiveScheduler((s) => nextTask(tasks, s));
+  const dndActive = useLiveScheduler((s) => isPaused(s.dnd_remaining_secs));
+  const hydrationProgress = useLiveScheduler((s) => statusOf(s, HYDRATION_TASK_ID)?.progress_current);
+  const hydrationMetPaused = useLiveScheduler((s) => statusOf(s, HYDRATION_TASK_ID)?.daily_state === 'goal_met_paused');
+  const statuses = useLiveScheduler(steadyStatuses, sameStatuses);
+  const rowStatuses = useMemo(() => queueRowStatuses(statuses), [statuses]);
 
   const hydration = tasks.find((t) => t.id === HYDRATION_TASK_ID);
-  const hydrationStatus = statusOf(scheduler, HYDRATION_TASK_ID);
-  const hydrationProgress = hydrationStatus?.progress_current;
   const goal = hydration?.daily_goal;
   const water = useMemo(
     () => waterFigures(goal, { progress_current: hydrationProgress }, todayStats, settings.daily_water_goal_ml),
     [goal, hydrationProgress, todayStats, settings.daily_water_goal_ml],
   );
 
-  const rowStatuses = new Map<string, QueueRowStatus>();
-  for (const s of scheduler.statuses) {
-    rowStatuses.set(s.task_id, {
-      nextFireLabel: s.next_fire_label,
-      snoozed: s.snoozed,
-      dailyState: s.daily_state,
-      progressCurrent: s.progress_current,
-      progressTarget: s.progress_target,
-      progressUnit: s.progress_unit,
-    });
-  }
-
   return (
     <TextsProvider locale={locale}>
       <section className="flex flex-col gap-6" data-testid="overview-tab">
-        <StatusHeader
-          dndRemainingSecs={dnd}
-          fullscreenBusy={scheduler.fullscreen_busy}
-          idleSecs={scheduler.system_idle_secs}
-        />
+        <StatusHeader />
         <NextReminderCard
           task={next}
-          countdown={formatCountdown(scheduler.nearest_seconds)}
           dndActive={dndActive}
           fullscreenDnd={settings.smart_fullscreen_dnd}
           actions={actions}
@@ -77,7 +64,7 @@ export function OverviewTab({
           <WaterCard
             figures={water}
             waterMl={todayStats.water_ml}
-            metAndPaused={hydrationStatus?.daily_state === 'goal_met_paused'}
+            metAndPaused={hydrationMetPaused}
             actions={actions}
           />
           <CoverageCard coverage={coverage} onOpenKind={onOpenKind} onSwitchTab={onSwitchTab} />

@@ -1,22 +1,12 @@
 // What the overview derives from the dashboard's data: the next reminder,
 // the water figures, the body-zone counts and the queue rows' goal badges.
 
-import { BODY_ZONES, zoneSetCount, type BodyZone } from '../../exercise';
+import { statusOf, type SteadyStatus } from '../../dashboard/schedulerFeed';
+import { BODY_ZONES, formatCountdown, zoneSetCount, type BodyZone } from '../../exercise';
 import type { Dictionary } from '../../i18n';
-import type {
-  DailyGoalSpec,
-  DailyState,
-  DailyStats,
-  ReminderTask,
-  RuntimeTaskStatus,
-  SchedulerSnapshot,
-} from '../../ipc/records';
+import type { DailyGoalSpec, DailyState, DailyStats, ReminderTask, SchedulerSnapshot } from '../../ipc/records';
 
 export const HYDRATION_TASK_ID = 'builtin-hydration';
-
-export function statusOf(scheduler: SchedulerSnapshot, taskId: string): RuntimeTaskStatus | undefined {
-  return scheduler.statuses.find((s) => s.task_id === taskId);
-}
 
 /**
  * The enabled task due soonest; on a tie the earlier one in the list. Tasks
@@ -35,6 +25,62 @@ export function nextTask(tasks: readonly ReminderTask[], scheduler: SchedulerSna
     }
   }
   return best;
+}
+
+/** Whether a do-not-disturb pause is running. */
+export function isPaused(dndRemainingSecs: number | null | undefined): boolean {
+  return typeof dndRemainingSecs === 'number' && dndRemainingSecs > 0;
+}
+
+/** The scheduler's state as the status line shows it. */
+export type SchedulerState = 'paused' | 'fullscreen' | 'active';
+
+export function schedulerState(scheduler: SchedulerSnapshot): SchedulerState {
+  if (isPaused(scheduler.dnd_remaining_secs)) return 'paused';
+  return scheduler.fullscreen_busy ? 'fullscreen' : 'active';
+}
+
+/** The status line: the pause countdown, full-screen quiet, or the idle seconds. */
+export function statusLine(scheduler: SchedulerSnapshot, texts: Dictionary): string {
+  switch (schedulerState(scheduler)) {
+    case 'paused':
+      return `${texts.today.statusPaused} · ${formatCountdown(scheduler.dnd_remaining_secs)}`;
+    case 'fullscreen':
+      return texts.today.statusFullscreenDnd;
+    default:
+      return `${texts.today.statusActive} · ${texts.today.idleLabel} ${scheduler.system_idle_secs}s`;
+  }
+}
+
+/**
+ * What a queue row shows of its task's status, without the next time, which
+ * changes every second and is read where it is shown.
+ */
+export interface QueueRowStatus {
+  snoozed: boolean;
+  dailyState: DailyState | null;
+  progressCurrent: number | undefined;
+  progressTarget: number | undefined;
+  progressUnit: string | undefined;
+}
+
+export function queueRowStatuses(statuses: readonly SteadyStatus[]): Map<string, QueueRowStatus> {
+  const rows = new Map<string, QueueRowStatus>();
+  for (const s of statuses) {
+    rows.set(s.task_id, {
+      snoozed: s.snoozed,
+      dailyState: s.daily_state,
+      progressCurrent: s.progress_current,
+      progressTarget: s.progress_target,
+      progressUnit: s.progress_unit,
+    });
+  }
+  return rows;
+}
+
+/** A queue row's next time, "--" when it has none. */
+export function nextFireLabel(scheduler: SchedulerSnapshot, taskId: string): string {
+  return statusOf(scheduler, taskId)?.next_fire_label ?? '--';
 }
 
 // ---- water ------------------------------------------------------------------

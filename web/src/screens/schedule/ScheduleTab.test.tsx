@@ -3,8 +3,9 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EXERCISE_KINDS } from '../../exercise';
 import type { Locale } from '../../i18n';
-import type { ReminderTask, RuntimeTaskStatus, SchedulerSnapshot } from '../../ipc/records';
+import type { ReminderTask, RuntimeTaskStatus } from '../../ipc/records';
 import { installFakeBridge, type FakeBridge } from '../../test/testBridge';
+import { testFeed } from '../../test/testFeed';
 import { makeSnapshot, makeTask } from '../../test/testFixtures';
 import { ScheduleTab } from './ScheduleTab';
 
@@ -61,18 +62,14 @@ function renderTab({ locale = 'en' as Locale, scheduler = makeSnapshot() } = {})
   const refreshes = vi.fn();
   const focusHandled = vi.fn();
   let requestEdit: (id: string) => void = () => {};
-  let setSnapshot: (s: SchedulerSnapshot) => void = () => {};
   function Dashboard() {
     const [tasks, setTasks] = useState(stored);
-    const [snapshot, setSnap] = useState(scheduler);
     const [focus, setFocus] = useState<Focus>({ id: null, seq: 0 });
-    setSnapshot = setSnap;
     requestEdit = (id) => setFocus((f) => ({ id, seq: f.seq + 1 }));
     return (
       <ScheduleTab
         locale={locale}
         tasks={tasks}
-        scheduler={snapshot}
         soundVolume={0.5}
         focusEditTaskId={focus.id}
         focusEditSeq={focus.seq}
@@ -87,12 +84,17 @@ function renderTab({ locale = 'en' as Locale, scheduler = makeSnapshot() } = {})
       />
     );
   }
-  render(<Dashboard />);
+  const { Live, tick } = testFeed(scheduler);
+  render(
+    <Live>
+      <Dashboard />
+    </Live>,
+  );
   return {
     refreshes,
     focusHandled,
     requestEdit: (id: string) => act(() => requestEdit(id)),
-    setSnapshot: (s: SchedulerSnapshot) => act(() => setSnapshot(s)),
+    setSnapshot: tick,
   };
 }
 
@@ -354,6 +356,27 @@ describe('the task list', () => {
     const label = within(r).getByTestId('task-row-next');
     expect(label.textContent).toBe('01:05');
     expect(label.className.includes('mv-badge')).toBe(next === 'badge');
+  });
+
+  it('a tick moves the next-fire label; a goal reached turns it into a badge', () => {
+    stored = catalogue(['builtin-hydration']);
+    const status = (over: Partial<RuntimeTaskStatus>): RuntimeTaskStatus => ({
+      task_id: 'builtin-hydration',
+      seconds_remaining: 65,
+      next_fire_label: '01:05',
+      snoozed: false,
+      daily_state: 'active',
+      ...over,
+    });
+    const { setSnapshot } = renderTab({ scheduler: makeSnapshot({ statuses: [status({})] }) });
+    setSnapshot(makeSnapshot({ statuses: [status({ seconds_remaining: 64, next_fire_label: '01:04' })] }));
+    expect(within(screen.getAllByTestId('task-row')[0]!).getByTestId('task-row-next').textContent).toBe('01:04');
+    setSnapshot(
+      makeSnapshot({ statuses: [status({ daily_state: 'goal_met_paused', next_fire_label: 'Done today' })] }),
+    );
+    const label = within(screen.getAllByTestId('task-row')[0]!).getByTestId('task-row-next');
+    expect(label.textContent).toBe('Done today');
+    expect(label.className).toContain('mv-badge');
   });
 
   it('a disabled task shows no next-fire label', () => {

@@ -8,8 +8,10 @@ import { TextsProvider, useLocale, useTexts } from '../../i18n';
 import type { ReminderTask } from '../../ipc/records';
 import { Segmented } from '../Segmented';
 import type { ScheduleTabProps } from '../tabProps';
+import { useLiveScheduler } from '../../dashboard/liveScheduler';
+import { sameStatuses, steadyStatuses } from '../../dashboard/schedulerFeed';
 import { newRuleTemplate } from './editorModel';
-import { cadenceOf, hydrationTask, isPlanCurrent, isPresetOn, statusOf, taskClass, zoneGroups } from './scheduleModel';
+import { cadenceOf, hydrationTask, isPlanCurrent, isPresetOn, taskClass, zoneGroups } from './scheduleModel';
 import { TaskEditor } from './TaskEditor';
 import { TaskRow } from './TaskRow';
 import { useScheduleActions, type ScheduleActions } from './useScheduleActions';
@@ -25,7 +27,6 @@ export function ScheduleTab(props: ScheduleTabProps) {
 
 function ScheduleScreen({
   tasks,
-  scheduler,
   soundVolume,
   focusEditTaskId,
   focusEditSeq,
@@ -34,6 +35,9 @@ function ScheduleScreen({
 }: ScheduleTabProps) {
   const texts = useTexts();
   const t = texts.reminders;
+  // The rows' times count down on their own; the screen renders again only
+  // when a row's badges change.
+  const statuses = useLiveScheduler(steadyStatuses, sameStatuses);
   const actions = useScheduleActions(tasks, onRefresh);
   const { clearPageError } = actions;
   const editor = useTaskEditor(() => {
@@ -61,7 +65,7 @@ function ScheduleScreen({
     <TaskRow
       key={task.id}
       task={task}
-      status={statusOf(scheduler, task.id)}
+      status={statuses.find((s) => s.task_id === task.id)}
       onToggle={(on) => void actions.toggleTask(task, on)}
       onPreview={() => void actions.preview(task.id)}
       onEdit={() => {

@@ -5,7 +5,8 @@ import type { Locale } from '../../i18n';
 import type { DragDropEvent } from '../../ipc/bridge';
 import type { MediaAsset, ReminderTask } from '../../ipc/records';
 import { installFakeBridge, type FakeBridge } from '../../test/testBridge';
-import { makeSnapshot, makeTask } from '../../test/testFixtures';
+import { testFeed } from '../../test/testFeed';
+import { makeTask } from '../../test/testFixtures';
 import { ScheduleTab } from './ScheduleTab';
 
 let fake: FakeBridge;
@@ -87,7 +88,6 @@ function renderTab(locale: Locale = 'en') {
       <ScheduleTab
         locale={locale}
         tasks={tasks}
-        scheduler={makeSnapshot()}
         soundVolume={0.6}
         focusEditTaskId={null}
         focusEditSeq={0}
@@ -99,7 +99,12 @@ function renderTab(locale: Locale = 'en') {
       />
     );
   }
-  render(<Dashboard />);
+  const { Live } = testFeed();
+  render(
+    <Live>
+      <Dashboard />
+    </Live>,
+  );
   return { refreshes };
 }
 

@@ -4,12 +4,14 @@ import { KindIcon, Play, SlidersHorizontal, ToggleSwitch, Trash2 } from '../../d
 import { exerciseKindInfo, postureLabel } from '../../exercise';
 import { formatTrigger, localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
-import type { ReminderTask, RuntimeTaskStatus } from '../../ipc/records';
+import { LiveText } from '../../dashboard/liveScheduler';
+import { statusOf, type SteadyStatus } from '../../dashboard/schedulerFeed';
+import type { ReminderTask } from '../../ipc/records';
 import { goalMet, progressBadgeText, taskClass } from './scheduleModel';
 
 interface TaskRowProps {
   task: ReminderTask;
-  status: RuntimeTaskStatus | undefined;
+  status: SteadyStatus | undefined;
   onToggle: (on: boolean) => void;
   onPreview: () => void;
   onEdit: () => void;
@@ -72,11 +74,11 @@ export function TaskRow({ task, status, onToggle, onPreview, onEdit, onDelete }:
             status &&
             (paused ? (
               <span className="mv-badge mv-badge-accent" data-testid="task-row-next">
-                {status.next_fire_label}
+                <LiveText select={(s) => statusOf(s, task.id)?.next_fire_label ?? ''} />
               </span>
             ) : (
               <span className="font-mono text-[11px] text-(--mv-ink-muted) tabular-nums" data-testid="task-row-next">
-                {status.next_fire_label}
+                <LiveText select={(s) => statusOf(s, task.id)?.next_fire_label ?? ''} />
               </span>
             ))}
         </div>

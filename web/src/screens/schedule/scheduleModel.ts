@@ -3,7 +3,8 @@
 // which saves a plan or a preset needs, and how busy the day will be.
 import { BODY_ZONES, EXERCISE_KINDS, estimateHourlyCadence, type BodyZone, type CarePlan } from '../../exercise';
 import type { HabitPreset } from '../../exercise';
-import type { ReminderTask, RuntimeTaskStatus, SchedulerSnapshot, TriggerConfig } from '../../ipc/records';
+import type { SteadyStatus } from '../../dashboard/schedulerFeed';
+import type { ReminderTask, TriggerConfig } from '../../ipc/records';
 
 /** Where a task is listed: by body zone, or with the user's own rules. */
 export type TaskClass = 'builtin' | 'preset' | 'custom';
@@ -129,15 +130,8 @@ export function hydrationTask(tasks: readonly ReminderTask[]): ReminderTask | un
   return tasks.find((t) => t.builtin && t.kind === 'hydration');
 }
 
-export function statusOf(scheduler: SchedulerSnapshot, taskId: string): RuntimeTaskStatus | undefined {
-  return scheduler.statuses.find((s) => s.task_id === taskId);
-}
-
 /** A goal's progress as a row badge: "3 / 8 sets", or the unlimited count. */
-export function progressBadgeText(
-  status: RuntimeTaskStatus,
-  unlimited: (current: number) => string,
-): string | undefined {
+export function progressBadgeText(status: SteadyStatus, unlimited: (current: number) => string): string | undefined {
   const current = status.progress_current;
   if (current === undefined) return undefined;
   if (status.progress_target === undefined) return unlimited(current);
@@ -145,7 +139,7 @@ export function progressBadgeText(
 }
 
 /** The goal is met for today, whether reminders pause or go on. */
-export function goalMet(status: RuntimeTaskStatus): boolean {
+export function goalMet(status: SteadyStatus): boolean {
   return status.daily_state === 'goal_met_paused' || status.daily_state === 'goal_met_continuing';
 }
 
