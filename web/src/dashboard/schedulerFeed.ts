@@ -37,11 +37,6 @@ export function createSchedulerFeed(): SchedulerFeed {
   };
 }
 
-/** The feed's snapshot, `fallback` until it holds one. */
-export function useSchedulerSnapshot(feed: SchedulerFeed, fallback: SchedulerSnapshot): SchedulerSnapshot {
-  return useSyncExternalStore(feed.subscribe, feed.current) ?? fallback;
-}
-
 /**
  * Whether two snapshots hold the same values. They come from one native
  * writer, so equal values are equal texts; comparing whole texts means a
