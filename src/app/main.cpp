@@ -23,9 +23,9 @@
 #include "icons/app_icon.h"
 #include "page/page_files.h"
 #include "platform/linux/app_indicator_tray.h"
-#include "platform/linux/curl_http_client.h"
 #include "platform/linux/exe_replace_installer.h"
 #include "platform/linux/gtk_host.h"
+#include "platform/linux/http_child.h"
 #include "platform/linux/media_server.h"
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
     options.pages = page_asset;
     options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
     return platform::run_web_host(3, std::move(options));
+  }
+  // One HTTPS transfer of the updater (see http_child.h).
+  if (args.size() == 3 && args[1] == platform::kHttpChildFlag) {
+    if (args[2] != "3") return 2;
+    return platform::run_http_child(3);
   }
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
@@ -193,7 +198,7 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
-  auto http = std::make_shared<platform::CurlHttpClient>();
+  auto http = std::make_shared<platform::ChildHttpClient>();
   shell_platform.http = http;
 #ifdef MORVANITH_TEST_RELEASE_SERVER
   use_test_release_server(shell_platform);

@@ -1,0 +1,55 @@
+#include "platform/linux/self_spawn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace mv::platform {
+
+Result<SelfSpawn> spawn_helper(const std::string& executable, const char* flag, bool own_group) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return make_error(std::strerror(errno));
+  // Above the descriptor it becomes in the helper, so that dup2 there really
+  // copies it (and so clears its close-on-exec flag).
+  int theirs = ::fcntl(pair[1], F_DUPFD_CLOEXEC, kHelperSocketFd + 1);
+  const int dup_error = errno;
+  ::close(pair[1]);
+  if (theirs < 0) {
+    ::close(pair[0]);
+    return make_error(std::strerror(dup_error));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs, kHelperSocketFd);
+  // Nothing else of ours reaches it, whatever a library opened without
+  // close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kHelperSocketFd + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (own_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  std::string fd_text = std::to_string(kHelperSocketFd);
+  char arg0[] = "morvanith";
+  std::vector<char*> argv{arg0, const_cast<char*>(flag), fd_text.data(), nullptr};
+  pid_t pid = 0;
+  int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(theirs);
+  if (spawned != 0) {
+    ::close(pair[0]);
+    return make_error(std::strerror(spawned));
+  }
+  return SelfSpawn{pid, pair[0]};
+}
+
+}  // namespace mv::platform

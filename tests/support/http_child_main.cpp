@@ -1,0 +1,12 @@
+// The updater's transfer process for the tests, which run in executables of
+// their own: what the program runs for "--http-child", and nothing else.
+#include <cstring>
+
+#include "platform/linux/http_child.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], mv::platform::kHttpChildFlag) != 0 || std::strcmp(argv[2], "3") != 0) {
+    return 2;
+  }
+  return mv::platform::run_http_child(3);
+}
