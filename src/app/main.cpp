@@ -26,7 +26,6 @@
 #include "platform/linux/exe_replace_installer.h"
 #include "platform/linux/gtk_host.h"
 #include "platform/linux/http_child.h"
-#include "platform/linux/media_server.h"
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/unix_single_instance.h"
@@ -179,14 +178,9 @@ int main(int argc, char** argv) {
   platform::WebProcessHost host(loop_host);
 
   // Stored media: pictures through the "mvmedia" scheme (the shell plugs it
-  // in); video through the loopback server, since WebKit's media player
-  // cannot read a custom scheme.
-  auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
-  if (media_server) {
-    host.set_media_base_url((*media_server)->base_url());
-  } else {
-    std::fprintf(stderr, "[Morvanith] failed to start the media server: %s\n", media_server.error().c_str());
-  }
+  // in); video through the window process's loopback server, since WebKit's
+  // media player cannot read a custom scheme.
+  host.set_media_folder_source([&host] { return media_folder_for_request(host); });
   platform::PulseSound sound;
   platform::AppIndicatorTray tray;
   // Update checks and installs can hold a worker for a while; the tick must not wait behind them.
@@ -230,7 +224,6 @@ int main(int argc, char** argv) {
 
   int code = loop_host.run();
   second_starts.open(nullptr, nullptr);
-  if (media_server) (*media_server)->stop();
   // A download or check in flight would hold its worker, and so the quit,
   // until the network gave up.
   http->cancel();

@@ -84,9 +84,9 @@ WebProcessHost::~WebProcessHost() {
   }
 }
 
-void WebProcessHost::set_media_base_url(std::string base) {
+void WebProcessHost::set_media_folder_source(std::function<std::filesystem::path()> folder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  media_base_ = std::move(base);
+  media_folder_ = std::move(folder);
 }
 
 void WebProcessHost::prepare_for_window() {
@@ -134,12 +134,15 @@ void WebProcessHost::send_hello() {
   json schemes = json::array();
   std::shared_ptr<webhost::Channel> channel;
   json hello = {{"t", "hello"}};
+  std::function<std::filesystem::path()> media_folder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [name, handler] : schemes_) schemes.push_back(name);
-    hello["media_base"] = media_base_;
+    media_folder = media_folder_;
     channel = channel_;
   }
+  // Outside the lock: the source may take the shared state's.
+  if (media_folder) hello["media_folder"] = media_folder().string();
   hello["schemes"] = std::move(schemes);
   if (channel) channel->send(hello);
 }
