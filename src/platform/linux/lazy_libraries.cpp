@@ -3,10 +3,11 @@
 //  - the web engine (WebKitGTK and its JavaScriptCore): only the process that
 //    hosts the web views (or a test that builds one) loads it;
 //  - libcurl with its TLS stack: only the short-lived transfer process of the
-//    updater (http_child.h) loads it; the program's own process never does.
+//    updater (http_child.h) loads it; the program's own process never does;
+//  - PulseAudio and ALSA: loaded with the first sound.
 //
 // Each function the program calls from them (web_engine_functions.inc,
-// curl_functions.inc) is defined here as a one-instruction entry that jumps
+// curl_functions.inc, sound_functions.inc) is defined here as a one-instruction entry that jumps
 // through its slot. Every slot starts at a per-function entry into the
 // loader, which opens the function's library once, fills all of that
 // library's slots and goes on to the real function with the caller's
@@ -20,12 +21,9 @@
 
 // Each function's slot, defined with its entries below.
 extern "C" {
-#define MV_WEB_ENGINE_FUNCTION(name) extern void* mv_slot_##name;
-#define MV_CURL_FUNCTION(name) extern void* mv_slot_##name;
-#include "platform/linux/curl_functions.inc"
-#include "platform/linux/web_engine_functions.inc"
-#undef MV_CURL_FUNCTION
-#undef MV_WEB_ENGINE_FUNCTION
+#define MV_LIBRARY_FUNCTION(library, name) extern void* mv_slot_##name;
+#include "platform/linux/lazy_functions.inc"
+#undef MV_LIBRARY_FUNCTION
 void* mv_lazy_resolve(void** slot);
 }
 
@@ -38,12 +36,15 @@ struct Library {
   std::once_flag loaded;
 };
 
-enum LibraryIndex { kWebEngine, kCurl };
+enum LibraryIndex { kWebEngine, kCurl, kPulse, kAlsa };
 
+// In LibraryIndex order.
 Library libraries[] = {
     // Global, so that the engine's own plug-ins find its symbols.
     {"libwebkit2gtk-4.1.so.0", "the web engine", RTLD_NOW | RTLD_GLOBAL, {}},
     {"libcurl.so.4", "the HTTP library", RTLD_NOW | RTLD_LOCAL, {}},
+    {"libpulse-simple.so.0", "the PulseAudio library", RTLD_NOW | RTLD_LOCAL, {}},
+    {"libasound.so.2", "the ALSA library", RTLD_NOW | RTLD_LOCAL, {}},
 };
 
 struct Function {
@@ -53,12 +54,9 @@ struct Function {
 };
 
 const Function kFunctions[] = {
-#define MV_WEB_ENGINE_FUNCTION(name) {#name, &mv_slot_##name, kWebEngine},
-#define MV_CURL_FUNCTION(name) {#name, &mv_slot_##name, kCurl},
-#include "platform/linux/curl_functions.inc"
-#include "platform/linux/web_engine_functions.inc"
-#undef MV_CURL_FUNCTION
-#undef MV_WEB_ENGINE_FUNCTION
+#define MV_LIBRARY_FUNCTION(library, name) {#name, &mv_slot_##name, library},
+#include "platform/linux/lazy_functions.inc"
+#undef MV_LIBRARY_FUNCTION
 };
 
 // Opens the library (never closed) and fills every slot of it.
@@ -161,10 +159,7 @@ mv_lazy_entry:
       "    leaq mv_slot_" #name "(%rip), %r11\n"     \
       "    jmp mv_lazy_entry\n"                      \
       ".popsection\n");
-#define MV_WEB_ENGINE_FUNCTION(name) MV_LAZY_FUNCTION(name)
-#define MV_CURL_FUNCTION(name) MV_LAZY_FUNCTION(name)
-#include "platform/linux/curl_functions.inc"
-#include "platform/linux/web_engine_functions.inc"
-#undef MV_CURL_FUNCTION
-#undef MV_WEB_ENGINE_FUNCTION
+#define MV_LIBRARY_FUNCTION(library, name) MV_LAZY_FUNCTION(name)
+#include "platform/linux/lazy_functions.inc"
+#undef MV_LIBRARY_FUNCTION
 #undef MV_LAZY_FUNCTION
