@@ -1,8 +1,10 @@
 // Morvanith on a Linux desktop: the single-instance guard, then the host,
 // the set-up step and the main loop.
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "platform/linux/http_child.h"
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
+#include "platform/linux/sound_child.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/linux/web_host_child.h"
 #include "platform/linux/web_process_host.h"
@@ -85,6 +88,11 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == platform::kHttpChildFlag) {
     if (args[2] != "3") return 2;
     return platform::run_http_child(3);
+  }
+  // One sound (see sound_child.h).
+  if (args.size() == 3 && args[1] == platform::kSoundChildFlag) {
+    if (args[2] != "3") return 2;
+    return platform::run_sound_child(3);
   }
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
@@ -181,7 +189,7 @@ int main(int argc, char** argv) {
   // in); video through the window process's loopback server, since WebKit's
   // media player cannot read a custom scheme.
   host.set_media_folder_source([&host] { return media_folder_for_request(host); });
-  platform::PulseSound sound;
+  platform::PulseSound sound(platform::child_sound_device());
   platform::AppIndicatorTray tray;
   // Update checks and installs can hold a worker for a while; the tick must not wait behind them.
   Runtime runtime(4);
@@ -221,6 +229,9 @@ int main(int argc, char** argv) {
   }
   second_starts.open(&host, &shell);
   quit_on_termination_signals(&shell.app());
+  // Start-up (the set-up step, the history read, the first ticks) leaves
+  // freed memory in the allocator that a program at rest never reuses.
+  runtime.spawn_after(std::chrono::seconds(15), [] { ::malloc_trim(0); });
 
   int code = loop_host.run();
   second_starts.open(nullptr, nullptr);

@@ -21,6 +21,7 @@
 
 #include "platform/linux/http_child.h"
 #include "platform/linux/web_host_protocol.h"
+#include "support/child_process.h"
 #include "support/test_util.h"
 #include "update_test_support.h"
 
@@ -34,21 +35,7 @@ using platform::ChildHttpClient;
 using platform::HttpHead;
 
 // The transfer processes this test process has started and not yet reaped.
-std::vector<pid_t> transfer_children() {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = test::read_file(entry.path() / "stat");
-    const auto close = stat.rfind(')');
-    const auto open = stat.find('(');
-    if (close == std::string::npos || open == std::string::npos) continue;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) != 1 || ppid != ::getpid()) continue;
-    if (stat.substr(open + 1, close - open - 1) == "morvanith-http") found.push_back(std::stoi(name));
-  }
-  return found;
-}
+std::vector<pid_t> transfer_children() { return test::children_named("morvanith-http"); }
 
 struct Heard {
   std::vector<HttpHead> heads;
@@ -107,7 +94,7 @@ class HttpChild : public ::testing::Test {
         });
   }
 
-  ChildHttpClient::Options options(std::string executable = MV_HTTP_CHILD) const {
+  ChildHttpClient::Options options(std::string executable = MV_HELPER_CHILD) const {
     ChildHttpClient::Options o;
     o.executable = std::move(executable);
     o.ca_file = https.ca_file();
@@ -201,7 +188,7 @@ TEST_F(HttpChild, ATransferProcessThatDiesIsAnError) {
     std::string error_starts;
   } cases[] = {
       {"ends without a word", "/bin/true", false, "the transfer process ended unexpectedly"},
-      {"killed mid-transfer", MV_HTTP_CHILD, true, "the transfer process ended unexpectedly"},
+      {"killed mid-transfer", MV_HELPER_CHILD, true, "the transfer process ended unexpectedly"},
       {"cannot be started", (dir / "none").string(), false, "could not start an HTTP request: "},
   };
   for (const Case& c : cases) {
@@ -228,7 +215,7 @@ TEST_F(HttpChild, AnswersOnlyTheParentThatMadeItsSocket) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
-  std::string exe = MV_HTTP_CHILD;
+  std::string exe = MV_HELPER_CHILD;
   char sh[] = "/bin/sh", c[] = "-c", script[] = "\"$0\" --http-child 3; exit $?";
   std::vector<char*> argv{sh, c, script, exe.data(), nullptr};
   pid_t pid = 0;

@@ -148,7 +148,7 @@ class HttpsTestServer : public LoopbackServer<httplib::SSLServer> {
   // running each transfer in a process of its own, as the program does.
   std::shared_ptr<platform::HttpClient> client() const {
     platform::ChildHttpClient::Options options;
-    options.executable = MV_HTTP_CHILD;
+    options.executable = MV_HELPER_CHILD;
     options.ca_file = ca_file_;
     return std::make_shared<platform::ChildHttpClient>(std::move(options));
   }

@@ -1,10 +1,8 @@
 #include "platform/linux/http_child.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,16 +28,6 @@ constexpr const char* kMalformed = "the transfer process sent a malformed messag
 // The request is a few hundred bytes; anything near this is not one.
 constexpr std::size_t kMaxRequestSize = 64 * 1024;
 
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool send_frame(int fd, const json& message, std::string_view blob = {}) {
   auto frame = webhost::encode_frame(message, blob);
   return frame && send_all(fd, *frame);
@@ -56,18 +44,6 @@ ssize_t receive(int fd, char* buffer, std::size_t size) {
 }
 
 std::uint64_t whole_ms(std::chrono::milliseconds ms) { return static_cast<std::uint64_t>(std::max<long>(ms.count(), 0)); }
-
-// The transfer process and the program's end of its socket; ended and reaped
-// on the way out, whatever the transfer's outcome.
-struct Child {
-  SelfSpawn process;
-  ~Child() {
-    ::kill(process.pid, SIGKILL);
-    while (::waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    ::close(process.fd);
-  }
-};
 
 }  // namespace
 
@@ -98,8 +74,8 @@ Status ChildHttpClient::get(const std::string& url, const HttpGetOptions& option
   }
   auto spawned = spawn_helper(options_.executable, kHttpChildFlag, false);
   if (!spawned) return make_error("could not start an HTTP request: " + spawned.error());
-  Child child{*spawned};
-  const int fd = child.process.fd;
+  ShortLivedHelper child(*spawned);
+  const int fd = child.fd();
   {
     std::lock_guard<std::mutex> lock(transfers_->mutex);
     if (transfers_->cancelled) return make_error(kHttpCancelled);
@@ -182,13 +158,8 @@ int run_http_child(int fd) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   // Started from /proc/self/exe, it would show as "exe".
   ::prctl(PR_SET_NAME, "morvanith-http");
-  // Only the program that started this process may ask it for anything: the
-  // socket's other end must be our parent (which made the pair), of our user.
-  // A parent that has already gone fails this too.
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid != ::getppid() ||
-      peer.uid != ::getuid()) {
+  // Only the program that started this process may ask it for anything.
+  if (!peer_is_parent(fd)) {
     std::fprintf(stderr, "[Morvanith] the transfer process was not started by the program\n");
     return 2;
   }

@@ -1,8 +1,10 @@
 #include "platform/linux/self_spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +52,30 @@ Result<SelfSpawn> spawn_helper(const std::string& executable, const char* flag, 
     return make_error(std::strerror(spawned));
   }
   return SelfSpawn{pid, pair[0]};
+}
+
+ShortLivedHelper::~ShortLivedHelper() {
+  ::kill(process_.pid, SIGKILL);
+  while (::waitpid(process_.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  ::close(process_.fd);
+}
+
+bool peer_is_parent(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == ::getppid() &&
+         peer.uid == ::getuid();
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace mv::platform

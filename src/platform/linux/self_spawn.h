@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/base/result.h"
 
@@ -23,5 +24,27 @@ struct SelfSpawn {
 // `own_group`: the helper leads a process group of its own, which whatever
 // it starts joins, so the whole group can be ended together.
 Result<SelfSpawn> spawn_helper(const std::string& executable, const char* flag, bool own_group);
+
+// A helper that lives only as long as one job: ended and reaped, and its
+// socket closed, when this goes, whatever became of the job.
+class ShortLivedHelper {
+ public:
+  explicit ShortLivedHelper(SelfSpawn process) : process_(process) {}
+  ~ShortLivedHelper();
+  ShortLivedHelper(const ShortLivedHelper&) = delete;
+  ShortLivedHelper& operator=(const ShortLivedHelper&) = delete;
+  int fd() const { return process_.fd; }
+
+ private:
+  SelfSpawn process_;
+};
+
+// In the helper: true when the socket's other end is the parent that
+// started it (which made the pair), of the same user. A parent that has
+// already gone fails this too.
+bool peer_is_parent(int fd);
+
+// Writes all of a frame's bytes; false once the peer has gone.
+bool send_all(int fd, std::string_view bytes);
 
 }  // namespace mv::platform

@@ -1,6 +1,7 @@
 #include "platform/linux/web_process_host.h"
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -173,6 +174,10 @@ void WebProcessHost::end_process(bool kill_it) {
   done_.clear();
   incoming_.clear();
   held_.clear();  // their answers would go to the next process
+  // What the process's traffic held (the pages sent, their replies) goes back
+  // to the system now, not with the next window's.
+  channel.reset();
+  ::malloc_trim(0);
   std::map<std::uint64_t, WindowEventHandler> handlers;
   handlers.swap(handlers_);
   // The window being built has not been promised yet: its build fails instead.
