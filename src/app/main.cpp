@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     if (args[2] != "3") return 2;
     return platform::run_sound_child(3);
   }
+  // The program's own process: a dozen threads that each allocate a little
+  // would otherwise each keep an allocator arena of their own for good.
+  ::mallopt(M_ARENA_MAX, 1);
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
 
@@ -231,7 +234,7 @@ int main(int argc, char** argv) {
   quit_on_termination_signals(&shell.app());
   // Start-up (the set-up step, the history read, the first ticks) leaves
   // freed memory in the allocator that a program at rest never reuses.
-  runtime.spawn_after(std::chrono::seconds(15), [] { ::malloc_trim(0); });
+  runtime.spawn_after(std::chrono::seconds(5), [] { ::malloc_trim(0); });
 
   int code = loop_host.run();
   second_starts.open(nullptr, nullptr);

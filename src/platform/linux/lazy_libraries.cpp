@@ -4,10 +4,13 @@
 //    hosts the web views (or a test that builds one) loads it;
 //  - libcurl with its TLS stack: only the short-lived transfer process of the
 //    updater (http_child.h) loads it; the program's own process never does;
-//  - PulseAudio and ALSA: loaded with the first sound.
+//  - PulseAudio and ALSA: only the short-lived sound process (sound_child.h)
+//    loads them;
+//  - gtk-layer-shell: only the window process, for a popup on Wayland.
 //
 // Each function the program calls from them (web_engine_functions.inc,
-// curl_functions.inc, sound_functions.inc) is defined here as a one-instruction entry that jumps
+// curl_functions.inc, sound_functions.inc, layer_shell_functions.inc; all
+// listed in lazy_functions.inc) is defined here as a one-instruction entry that jumps
 // through its slot. Every slot starts at a per-function entry into the
 // loader, which opens the function's library once, fills all of that
 // library's slots and goes on to the real function with the caller's
@@ -36,7 +39,7 @@ struct Library {
   std::once_flag loaded;
 };
 
-enum LibraryIndex { kWebEngine, kCurl, kPulse, kAlsa };
+enum LibraryIndex { kWebEngine, kCurl, kPulse, kAlsa, kLayerShell };
 
 // In LibraryIndex order.
 Library libraries[] = {
@@ -45,6 +48,7 @@ Library libraries[] = {
     {"libcurl.so.4", "the HTTP library", RTLD_NOW | RTLD_LOCAL, {}},
     {"libpulse-simple.so.0", "the PulseAudio library", RTLD_NOW | RTLD_LOCAL, {}},
     {"libasound.so.2", "the ALSA library", RTLD_NOW | RTLD_LOCAL, {}},
+    {"libgtk-layer-shell.so.0", "the layer-shell library", RTLD_NOW | RTLD_LOCAL, {}},
 };
 
 struct Function {
