@@ -1,7 +1,5 @@
 #include "platform/linux/http_child.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,27 +152,9 @@ Status ChildHttpClient::get(const std::string& url, const HttpGetOptions& option
 }
 
 int run_http_child(int fd) {
-  // Never outlive the program, even one killed outright.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // Started from /proc/self/exe, it would show as "exe".
-  ::prctl(PR_SET_NAME, "morvanith-http");
   // Only the program that started this process may ask it for anything.
-  if (!peer_is_parent(fd)) {
-    std::fprintf(stderr, "[Morvanith] the transfer process was not started by the program\n");
-    return 2;
-  }
-
-  webhost::FrameReader reader;
-  std::optional<webhost::Frame> request;
-  char buffer[4096];
-  while (!request) {
-    ssize_t n = receive(fd, buffer, sizeof buffer);
-    if (n == 0) return 1;
-    reader.feed(buffer, static_cast<std::size_t>(n));
-    auto frame = reader.next();
-    if (!frame || reader.buffered() > kMaxRequestSize) return 2;
-    if (*frame) request = std::move(**frame);
-  }
+  auto request = start_short_lived_helper(fd, "morvanith-http", kMaxRequestSize);
+  if (!request) return 2;
   const json& m = request->message;
   auto type = webhost::string_field(m, "t");
   auto url = webhost::string_field(m, "url");

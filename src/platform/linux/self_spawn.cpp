@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -61,11 +63,27 @@ ShortLivedHelper::~ShortLivedHelper() {
   ::close(process_.fd);
 }
 
-bool peer_is_parent(int fd) {
+std::optional<webhost::Frame> start_short_lived_helper(int fd, const char* name, std::size_t max_request) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::prctl(PR_SET_NAME, name);
   ucred peer{};
   socklen_t size = sizeof peer;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == ::getppid() &&
-         peer.uid == ::getuid();
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid != ::getppid() ||
+      peer.uid != ::getuid()) {
+    std::fprintf(stderr, "[Morvanith] %s was not started by the program\n", name);
+    return std::nullopt;
+  }
+  webhost::FrameReader reader;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    reader.feed(buffer, static_cast<std::size_t>(n));
+    auto frame = reader.next();
+    if (!frame || reader.buffered() > max_request) return std::nullopt;
+    if (*frame) return std::move(**frame);
+  }
 }
 
 bool send_all(int fd, std::string_view bytes) {

@@ -6,10 +6,12 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/base/result.h"
+#include "platform/linux/web_host_protocol.h"
 
 namespace mv::platform {
 
@@ -39,10 +41,12 @@ class ShortLivedHelper {
   SelfSpawn process_;
 };
 
-// In the helper: true when the socket's other end is the parent that
-// started it (which made the pair), of the same user. A parent that has
-// already gone fails this too.
-bool peer_is_parent(int fd);
+// In a short-lived helper: ends it with its parent, names it `name` (it
+// would show as "exe"), checks that the socket's other end is the parent
+// that started it (which made the pair), of the same user, and reads the
+// one request it gets. Nothing when any of that fails: a parent that has
+// already gone fails the check too.
+std::optional<webhost::Frame> start_short_lived_helper(int fd, const char* name, std::size_t max_request);
 
 // Writes all of a frame's bytes; false once the peer has gone.
 bool send_all(int fd, std::string_view bytes);

@@ -1,8 +1,6 @@
 #include "platform/linux/sound_child.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -59,27 +57,9 @@ PulseSound::Device child_sound_device(std::string executable) {
 }
 
 int run_sound_child(int fd) {
-  // Never outlive the program, even one killed outright.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // Started from /proc/self/exe, it would show as "exe".
-  ::prctl(PR_SET_NAME, "morvanith-sound");
   // Only the program that started this process may have it play anything.
-  if (!peer_is_parent(fd)) {
-    std::fprintf(stderr, "[Morvanith] the sound process was not started by the program\n");
-    return 2;
-  }
-  webhost::FrameReader reader;
-  std::optional<webhost::Frame> request;
-  char buffer[65536];
-  while (!request) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 1;
-    reader.feed(buffer, static_cast<std::size_t>(n));
-    auto frame = reader.next();
-    if (!frame || reader.buffered() > kMaxSoundBytes + 4096) return 2;
-    if (*frame) request = std::move(**frame);
-  }
+  auto request = start_short_lived_helper(fd, "morvanith-sound", kMaxSoundBytes + 4096);
+  if (!request) return 2;
   auto type = webhost::string_field(request->message, "t");
   auto channels = webhost::uint_field(request->message, "channels");
   auto rate = webhost::uint_field(request->message, "rate");
