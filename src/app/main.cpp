@@ -1,8 +1,10 @@
 // Morvanith on a Linux desktop: the single-instance guard, then the host,
 // the set-up step and the main loop.
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -23,12 +25,12 @@
 #include "icons/app_icon.h"
 #include "page/page_files.h"
 #include "platform/linux/app_indicator_tray.h"
-#include "platform/linux/curl_http_client.h"
 #include "platform/linux/exe_replace_installer.h"
 #include "platform/linux/gtk_host.h"
-#include "platform/linux/media_server.h"
+#include "platform/linux/http_child.h"
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
+#include "platform/linux/sound_child.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/linux/web_host_child.h"
 #include "platform/linux/web_process_host.h"
@@ -82,6 +84,19 @@ int main(int argc, char** argv) {
     options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
     return platform::run_web_host(3, std::move(options));
   }
+  // One HTTPS transfer of the updater (see http_child.h).
+  if (args.size() == 3 && args[1] == platform::kHttpChildFlag) {
+    if (args[2] != "3") return 2;
+    return platform::run_http_child(3);
+  }
+  // One sound (see sound_child.h).
+  if (args.size() == 3 && args[1] == platform::kSoundChildFlag) {
+    if (args[2] != "3") return 2;
+    return platform::run_sound_child(3);
+  }
+  // The program's own process: a dozen threads that each allocate a little
+  // would otherwise each keep an allocator arena of their own for good.
+  ::mallopt(M_ARENA_MAX, 1);
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
 
@@ -174,15 +189,10 @@ int main(int argc, char** argv) {
   platform::WebProcessHost host(loop_host);
 
   // Stored media: pictures through the "mvmedia" scheme (the shell plugs it
-  // in); video through the loopback server, since WebKit's media player
-  // cannot read a custom scheme.
-  auto media_server = platform::MediaServer::start([&host] { return media_folder_for_request(host); });
-  if (media_server) {
-    host.set_media_base_url((*media_server)->base_url());
-  } else {
-    std::fprintf(stderr, "[Morvanith] failed to start the media server: %s\n", media_server.error().c_str());
-  }
-  platform::PulseSound sound;
+  // in); video through the window process's loopback server, since WebKit's
+  // media player cannot read a custom scheme.
+  host.set_media_folder_source([&host] { return media_folder_for_request(host); });
+  platform::PulseSound sound(platform::child_sound_device());
   platform::AppIndicatorTray tray;
   // Update checks and installs can hold a worker for a while; the tick must not wait behind them.
   Runtime runtime(4);
@@ -193,7 +203,7 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
-  auto http = std::make_shared<platform::CurlHttpClient>();
+  auto http = std::make_shared<platform::ChildHttpClient>();
   shell_platform.http = http;
 #ifdef MORVANITH_TEST_RELEASE_SERVER
   use_test_release_server(shell_platform);
@@ -222,10 +232,12 @@ int main(int argc, char** argv) {
   }
   second_starts.open(&host, &shell);
   quit_on_termination_signals(&shell.app());
+  // Start-up (the set-up step, the history read, the first ticks) leaves
+  // freed memory in the allocator that a program at rest never reuses.
+  runtime.spawn_after(std::chrono::seconds(5), [] { ::malloc_trim(0); });
 
   int code = loop_host.run();
   second_starts.open(nullptr, nullptr);
-  if (media_server) (*media_server)->stop();
   // A download or check in flight would hold its worker, and so the quit,
   // until the network gave up.
   http->cancel();

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@
 #include "core/engine/sound_cues.h"
 #include "core/engine/wav_reader.h"
 #include "platform/linux/pulse_sound.h"
+#include "platform/linux/sound_child.h"
+#include "support/child_process.h"
 
 namespace mv::platform {
 namespace {
@@ -156,6 +160,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// In this process, and in a sound process of its own as the program plays.
 TEST(SoundPulsePlayer, FallsBackToAlsaWhenPulseRefuses) {
   const fs::path dir = fs::temp_directory_path() / ("mv-sound-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -170,22 +175,84 @@ TEST(SoundPulsePlayer, FallsBackToAlsaWhenPulseRefuses) {
     const SoundRecipe& r = phase_cue_recipe("hold");
     return synthesize_cue_wav(r.partials, r.total_secs, 0.72f);
   }();
-  {
-    ScopedEnv no_pulse("PULSE_SERVER", "unix:" + (dir / "no-such-socket").string());
-    ScopedEnv alsa_conf("ALSA_CONFIG_PATH", (dir / "asound.conf").string());
-    PulseSound player;
-    player.play_wav_async(hold);
-    // The file is complete once the device is closed; wait for it (bounded).
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<PulseSound>()> player;
+  } cases[] = {
+      {"in this process", [] { return std::make_unique<PulseSound>(); }},
+      {"in a sound process", [] { return std::make_unique<PulseSound>(child_sound_device(MV_HELPER_CHILD)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::error_code ec;
-    while ((!fs::exists(out, ec) || fs::file_size(out, ec) < hold.size() - 44) &&
-           std::chrono::steady_clock::now() < give_up) {
+    fs::remove(out, ec);
+    {
+      ScopedEnv no_pulse("PULSE_SERVER", "unix:" + (dir / "no-such-socket").string());
+      ScopedEnv alsa_conf("ALSA_CONFIG_PATH", (dir / "asound.conf").string());
+      auto player = c.player();
+      player->play_wav_async(hold);
+      // The file is complete once the device is closed; wait for it (bounded).
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while ((!fs::exists(out, ec) || fs::file_size(out, ec) < hold.size() - 44) &&
+             std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    std::ifstream in(out, std::ios::binary);
+    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, frames_of(hold));
+    EXPECT_TRUE(test::children_named("morvanith-sound").empty());
+  }
+  fs::remove_all(dir);
+}
+
+// The sound process never holds up the player: one that never ends is ended
+// by the next sound and by the player's end, one that dies at once is just
+// a sound not heard. Stand-ins by name ("sound-stub") for the real one.
+TEST(SoundChildProcess, ANewerSoundOrTheEndEndsItAndOneThatDiesIsNoHang) {
+  const fs::path dir = fs::temp_directory_path() / ("mv-sound-child-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto script = [&](const char* name, const char* body) {
+    const fs::path path = dir / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  };
+  const std::string forever = script("sound-stub", "exec sleep 60");
+  const std::string dies = script("dies", "exit 3");
+  auto wait_for_children = [](std::size_t n) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (test::children_named("sleep").size() != n && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return test::children_named("sleep").size();
+  };
+  {
+    auto player = std::make_unique<PulseSound>(child_sound_device(forever));
+    player->play_wav_async(named_cue("bowl"));
+    ASSERT_EQ(wait_for_children(1), 1u);
+    const pid_t first = test::children_named("sleep").front();
+    player->play_wav_async(named_cue("drop"));
+    // The first is ended and reaped; the second plays.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> now;
+    while (std::chrono::steady_clock::now() < give_up) {
+      now = test::children_named("sleep");
+      if (now.size() == 1 && now.front() != first) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now.front(), first);
+    const auto ending = std::chrono::steady_clock::now();
+    player.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+    EXPECT_TRUE(test::children_named("sleep").empty());
   }
-  std::ifstream in(out, std::ios::binary);
-  const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, frames_of(hold));
+  {
+    PulseSound player(child_sound_device(dies));
+    for (int i = 0; i < 3; ++i) player.play_wav_async(named_cue("drop"));
+  }
+  EXPECT_TRUE(test::children_named("dies").empty());
   fs::remove_all(dir);
 }
 

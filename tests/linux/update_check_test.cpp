@@ -349,7 +349,7 @@ TEST_F(UpdateCheckHttps, ReportsWhatTheManifestSays) {
 TEST_F(UpdateCheckHttps, TrustsOnlyTheSystemStoreByDefault) {
   // The program's own client does not know the test's authority.
   auto env = env_for({"/newer.json"});
-  env.http = std::make_shared<platform::CurlHttpClient>();
+  env.http = std::make_shared<platform::ChildHttpClient>(platform::ChildHttpClient::Options{MV_HELPER_CHILD, {}});
   UpdateCheckInfo info = run_update_check("en", env);
   EXPECT_FALSE(info.update_available);
   ASSERT_TRUE(info.error_hint);

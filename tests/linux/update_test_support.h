@@ -29,6 +29,7 @@
 
 #include "core/updater/updater.h"
 #include "platform/linux/curl_http_client.h"
+#include "platform/linux/http_child.h"
 #include "support/test_util.h"
 
 namespace mv::test {
@@ -143,10 +144,15 @@ class HttpsTestServer : public LoopbackServer<httplib::SSLServer> {
  public:
   explicit HttpsTestServer(const TestCertificate& cert)
       : LoopbackServer<httplib::SSLServer>("https", cert.cert(), cert.key()), ca_file_(cert.pem_path()) {}
-  // A client that trusts this server's certificate authority (and no other).
+  // A client that trusts this server's certificate authority (and no other),
+  // running each transfer in a process of its own, as the program does.
   std::shared_ptr<platform::HttpClient> client() const {
-    return std::make_shared<platform::CurlHttpClient>(platform::CurlHttpClient::Options{ca_file_});
+    platform::ChildHttpClient::Options options;
+    options.executable = MV_HELPER_CHILD;
+    options.ca_file = ca_file_;
+    return std::make_shared<platform::ChildHttpClient>(std::move(options));
   }
+  const fs::path& ca_file() const { return ca_file_; }
 
  private:
   fs::path ca_file_;

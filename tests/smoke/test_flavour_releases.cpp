@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/shell.h"
-#include "platform/linux/curl_http_client.h"
+#include "platform/linux/http_child.h"
 
 void use_test_release_server(mv::ShellPlatform& platform) {
   const char* manifest = std::getenv("MV_TEST_RELEASE_MANIFEST");
@@ -29,5 +29,7 @@ void use_test_release_server(mv::ShellPlatform& platform) {
   config.endpoints = {manifest};
   config.public_key = key;
   platform.updater_config = config;
-  platform.http = std::make_shared<mv::platform::CurlHttpClient>(mv::platform::CurlHttpClient::Options{ca});
+  mv::platform::ChildHttpClient::Options options;
+  options.ca_file = ca;
+  platform.http = std::make_shared<mv::platform::ChildHttpClient>(std::move(options));
 }

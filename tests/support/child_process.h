@@ -4,9 +4,12 @@
 // The child reports back as text through a pipe; the parent checks it.
 #pragma once
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -113,6 +116,27 @@ inline ChildResult run_in_child(const std::function<std::string()>& body, const 
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+// The processes this one started, by their name (comm), not yet reaped.
+inline std::vector<pid_t> children_named(const std::string& comm) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (comm) state ppid ...": the name may hold anything but ')'s at its end.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) != 1 || ppid != ::getpid()) continue;
+    if (stat.substr(open + 1, close - open - 1) == comm) found.push_back(std::stoi(name));
+  }
+  return found;
 }
 
 }  // namespace mv::test

@@ -1,8 +1,7 @@
 #include "core/base/secure_random.h"
 
-#include <openssl/rand.h>
+#include <sodium.h>
 
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -10,14 +9,11 @@
 
 namespace mv {
 
+// libsodium reads the kernel's generator (getrandom) and aborts itself when
+// it cannot; sodium_init only fails when no generator can be opened at all.
 void secure_random_bytes(void* out, std::size_t count) {
-  auto* p = static_cast<unsigned char*>(out);
-  while (count > 0) {
-    const int chunk = count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-    if (RAND_bytes(p, chunk) != 1) std::abort();
-    p += chunk;
-    count -= static_cast<std::size_t>(chunk);
-  }
+  if (sodium_init() < 0) std::abort();
+  randombytes_buf(out, count);
 }
 
 std::string random_hex(std::size_t count) {

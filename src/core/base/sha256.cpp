@@ -1,38 +1,26 @@
 #include "core/base/sha256.h"
 
-#include <openssl/evp.h>
-
-#include <cstdlib>
-#include <new>
+#include <sodium.h>
 
 namespace mv {
 
-namespace {
-EVP_MD_CTX* ctx_of(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+struct Sha256::State {
+  crypto_hash_sha256_state sha;
+};
 
-// Only allocation can make these calls fail; a digest that silently skipped
-// bytes would name files wrongly, so there is no way on without it.
-void check(int ok) {
-  if (ok != 1) std::abort();
-}
-}  // namespace
+// The SHA-256 calls cannot fail: they only ever return 0.
+Sha256::Sha256() : state_(std::make_unique<State>()) { crypto_hash_sha256_init(&state_->sha); }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-  if (!ctx_) throw std::bad_alloc();
-  check(EVP_DigestInit_ex(ctx_of(ctx_), EVP_sha256(), nullptr));
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_of(ctx_)); }
+Sha256::~Sha256() = default;
 
 void Sha256::update(std::string_view bytes) {
   if (bytes.empty()) return;
-  check(EVP_DigestUpdate(ctx_of(ctx_), bytes.data(), bytes.size()));
+  crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::array<std::uint8_t, 32> Sha256::finish() {
   std::array<std::uint8_t, 32> out{};
-  unsigned int len = 0;
-  check(EVP_DigestFinal_ex(ctx_of(ctx_), out.data(), &len));
+  crypto_hash_sha256_final(&state_->sha, out.data());
   return out;
 }
 

@@ -1,10 +1,11 @@
 // SHA-256 over data that arrives in pieces, so a large file is hashed while it
-// is copied rather than read twice. Backed by OpenSSL's libcrypto, which uses
-// the CPU's SHA instructions where there are some.
+// is copied rather than read twice. Backed by libsodium, which the release
+// signatures need anyway, so no second crypto library is mapped for it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ class Sha256 {
   std::array<std::uint8_t, 32> finish();
 
  private:
-  void* ctx_;  // EVP_MD_CTX
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // 64 lower-case hex digits.

@@ -1,6 +1,7 @@
 // What the updater asks of the network: one HTTPS GET, streamed. The program
-// uses the libcurl client (platform/linux/curl_http_client.h); tests may hand in their
-// own. Every request and every redirect stays on HTTPS.
+// runs each in a transfer process of its own (platform/linux/http_child.h) on
+// the libcurl client (platform/linux/curl_http_client.h); tests may hand in
+// their own. Every request and every redirect stays on HTTPS.
 #pragma once
 
 #include <chrono>
@@ -31,6 +32,10 @@ struct HttpHead {
 
 // Each returns false to stop the transfer; get() then fails, and the caller
 // reports its own reason.
+// The failures of a transfer that the caller, not the network, ended.
+inline constexpr const char* kHttpCancelled = "the transfer was cancelled";
+inline constexpr const char* kHttpStopped = "request stopped";
+
 using HttpHeadHandler = std::function<bool(const HttpHead&)>;
 using HttpDataHandler = std::function<bool(std::string_view chunk)>;
 

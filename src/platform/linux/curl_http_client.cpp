@@ -57,8 +57,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 long whole_ms(std::chrono::milliseconds ms) { return static_cast<long>(ms.count()); }
 
-constexpr const char* kCancelled = "the transfer was cancelled";
-
 // The failure's text, led by its kind where libcurl's own words would not
 // say it, so a user-facing hint can tell "offline" from "broken".
 std::string failure_text(CURLcode code, const char* detail_buffer) {
@@ -151,7 +149,7 @@ Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options
     std::lock_guard<std::mutex> lock(transfers_->mutex);
     if (transfers_->cancelled) {
       curl_multi_remove_handle(multi.get(), c);
-      return make_error(kCancelled);
+      return make_error(kHttpCancelled);
     }
     transfers_->running.insert(multi.get());
   }
@@ -178,11 +176,11 @@ Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options
   }
   curl_multi_remove_handle(multi.get(), c);
 
-  if (transfer.stopped) return make_error("request stopped");
-  if (!finished) return make_error(cancelled ? kCancelled : "the HTTP request ended unfinished");
+  if (transfer.stopped) return make_error(kHttpStopped);
+  if (!finished) return make_error(cancelled ? kHttpCancelled : "the HTTP request ended unfinished");
   const CURLcode code = *finished;
   if (code != CURLE_OK) return make_error(failure_text(code, detail));
-  if (!transfer.send_head()) return make_error("request stopped");
+  if (!transfer.send_head()) return make_error(kHttpStopped);
   return {};
 }
 

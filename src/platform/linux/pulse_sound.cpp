@@ -132,11 +132,11 @@ void play_alsa(const PcmWav& wav, const Superseded& superseded) {
   snd_pcm_close(pcm);
 }
 
-void play_on_system_device(const PcmWav& wav, const Superseded& superseded) {
+}  // namespace
+
+void play_on_system_device(const PcmWav& wav, const std::function<bool()>& superseded) {
   if (!play_pulse(wav, superseded)) play_alsa(wav, superseded);
 }
-
-}  // namespace
 
 PulseSound::PulseSound() : PulseSound(&play_on_system_device) {}
 

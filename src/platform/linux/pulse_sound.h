@@ -17,6 +17,9 @@
 
 namespace mv::platform {
 
+// Plays one image on the system's output: Pulse, else ALSA.
+void play_on_system_device(const PcmWav& wav, const std::function<bool()>& superseded);
+
 class PulseSound final : public Sound {
  public:
   // Plays one image's frames to the end, on the player thread, in short

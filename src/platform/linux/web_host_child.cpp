@@ -6,12 +6,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/linux/media_server.h"
 #include "platform/linux/web_host_channel.h"
 #include "platform/linux/web_host_protocol.h"
 
@@ -62,6 +64,19 @@ class WebHostProcess {
   }
 
  private:
+  // Video in the pages plays from a loopback server of this process, since
+  // the engine's media player cannot read a custom scheme.
+  void serve_media(const std::string& folder) {
+    if (media_server_) return;
+    auto started = MediaServer::start([path = std::filesystem::path(folder)] { return path; });
+    if (!started) {
+      std::fprintf(stderr, "[Morvanith] failed to start the media server: %s\n", started.error().c_str());
+      return;
+    }
+    media_server_ = std::move(*started);
+    (void)host_.set_media_base_url(media_server_->base_url());
+  }
+
   static gboolean on_readable(gint, GIOCondition, gpointer data) {
     auto* self = static_cast<WebHostProcess*>(data);
     std::vector<webhost::Frame> frames;
@@ -85,8 +100,8 @@ class WebHostProcess {
     const std::string type = f.message["t"].get<std::string>();
     const json& m = f.message;
     if (type == "hello") {
-      if (auto base = webhost::string_field(m, "media_base"); base && !base->empty()) {
-        (void)host_.set_media_base_url(*base);
+      if (auto folder = webhost::string_field(m, "media_folder"); folder && !folder->empty()) {
+        serve_media(*folder);
       }
       auto schemes = m.find("schemes");
       if (schemes == m.end() || !schemes->is_array()) return false;
@@ -254,6 +269,7 @@ class WebHostProcess {
   guint linger_ = 0;
   std::uint64_t next_call_ = 1;
   std::set<std::string> labels_;
+  std::unique_ptr<MediaServer> media_server_;
   // Answered from the main thread when the program's reply arrives.
   std::map<std::uint64_t, CommandResponder> pending_commands_;
   std::map<std::uint64_t, SchemeResponder> pending_schemes_;

@@ -1,10 +1,9 @@
 #include "platform/linux/web_process_host.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,18 +16,15 @@
 #include <vector>
 
 #include "core/ports/events.h"
+#include "platform/linux/self_spawn.h"
 #include "platform/linux/web_host_channel.h"
 #include "platform/linux/web_host_child.h"
-
-extern char** environ;
 
 namespace mv::platform {
 namespace {
 
 using webhost::json;
 
-// The web-view process's end of the socket, as it sees it.
-constexpr int kChildSocketFd = 3;
 // A window operation the process has not carried out by then never will be:
 // the process is ended and its windows count as gone. Generous, since the
 // first window of a new process also starts the toolkit and the engine.
@@ -89,9 +85,9 @@ WebProcessHost::~WebProcessHost() {
   }
 }
 
-void WebProcessHost::set_media_base_url(std::string base) {
+void WebProcessHost::set_media_folder_source(std::function<std::filesystem::path()> folder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  media_base_ = std::move(base);
+  media_folder_ = std::move(folder);
 }
 
 void WebProcessHost::prepare_for_window() {
@@ -107,52 +103,20 @@ bool WebProcessHost::ensure_process() {
   }
   if (pid_ > 0 || watch_) end_process(true);
 
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    std::fprintf(stderr, "[Morvanith] failed to start the window process: %s\n", std::strerror(errno));
-    return false;
-  }
-  // Above the descriptor it becomes in the process, so that dup2 there
-  // really copies it (and so clears its close-on-exec flag).
-  int theirs = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
-  ::close(pair[1]);
-  if (theirs < 0) {
-    ::close(pair[0]);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, theirs, kChildSocketFd);
-  // Nothing else of ours reaches it, whatever a library opened without
-  // close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&actions, kChildSocketFd + 1);
   // A process group of its own, which the engine's processes join: when it
   // ends unasked (killed, crashed) they are ended with it, not left behind.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  std::string fd_text = std::to_string(kChildSocketFd);
-  char arg0[] = "morvanith";
-  std::vector<char*> argv{arg0, const_cast<char*>(kWebHostFlag), fd_text.data(), nullptr};
-  pid_t pid = 0;
-  // The program's own image, by its path in /proc: no shell, no search.
-  int spawned = ::posix_spawn(&pid, executable_.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(theirs);
-  if (spawned != 0) {
-    ::close(pair[0]);
-    std::fprintf(stderr, "[Morvanith] failed to start the window process: %s\n", std::strerror(spawned));
+  auto spawned = spawn_helper(executable_, kWebHostFlag, true);
+  if (!spawned) {
+    std::fprintf(stderr, "[Morvanith] failed to start the window process: %s\n", spawned.error().c_str());
     return false;
   }
-  pid_ = pid;
-  auto channel = std::make_shared<webhost::Channel>(pair[0]);
+  pid_ = spawned->pid;
+  auto channel = std::make_shared<webhost::Channel>(spawned->fd);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     channel_ = channel;
   }
-  watch_ = g_unix_fd_add(pair[0], static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, this);
+  watch_ = g_unix_fd_add(spawned->fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, this);
   send_hello();
   return true;
 }
@@ -171,12 +135,15 @@ void WebProcessHost::send_hello() {
   json schemes = json::array();
   std::shared_ptr<webhost::Channel> channel;
   json hello = {{"t", "hello"}};
+  std::function<std::filesystem::path()> media_folder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [name, handler] : schemes_) schemes.push_back(name);
-    hello["media_base"] = media_base_;
+    media_folder = media_folder_;
     channel = channel_;
   }
+  // Outside the lock: the source may take the shared state's.
+  if (media_folder) hello["media_folder"] = media_folder().string();
   hello["schemes"] = std::move(schemes);
   if (channel) channel->send(hello);
 }
@@ -207,6 +174,10 @@ void WebProcessHost::end_process(bool kill_it) {
   done_.clear();
   incoming_.clear();
   held_.clear();  // their answers would go to the next process
+  // What the process's traffic held (the pages sent, their replies) goes back
+  // to the system now, not with the next window's.
+  channel.reset();
+  ::malloc_trim(0);
   std::map<std::uint64_t, WindowEventHandler> handlers;
   handlers.swap(handlers_);
   // The window being built has not been promised yet: its build fails instead.

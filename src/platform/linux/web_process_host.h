@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,9 +47,10 @@ class WebProcessHost final : public Host {
   WebProcessHost(const WebProcessHost&) = delete;
   WebProcessHost& operator=(const WebProcessHost&) = delete;
 
-  // Where the pages' convertFileSrc sends stored media (see
-  // GtkHost::set_media_base_url); passed on to each web-view process.
-  void set_media_base_url(std::string base);
+  // The stored media's folder, asked when a web-view process starts: that
+  // process serves it to its pages' video over loopback HTTP (MediaServer),
+  // so this one never loads the HTTP server library.
+  void set_media_folder_source(std::function<std::filesystem::path()> folder);
 
 
   StateManager& state() override { return loop_.state(); }
@@ -111,7 +114,7 @@ class WebProcessHost final : public Host {
   CommandHandler command_handler_;
   std::map<std::string, SchemeHandler, std::less<>> schemes_;
   ExitRequestHandler exit_handler_;
-  std::string media_base_;
+  std::function<std::filesystem::path()> media_folder_;
 
   // ---- main thread ----
   pid_t pid_ = 0;
