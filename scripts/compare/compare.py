@@ -215,13 +215,14 @@ def run_morvanith(exe, cpu_secs):
         r["uss_after"], r["pss_after"], r["thr_after"], r["procs_after"] = s.memory()
         s.stop()
         data = os.path.join(s.env["XDG_DATA_HOME"], "io.morvanith.app")
-        # Far enough off that the measurements at rest end before the program
+        # Far enough off that the measurements at rest (taken after the
+        # automatic update check, 10 s after start) end before the program
         # gets ready for the reminder's window (3 s ahead of it).
-        due = int(time.time()) + 22
+        due = int(time.time()) + 25
         plant_timer(data, due)
         s.start([exe, "--minimized"])
         r["ready_min"] = s.wait_quiet()
-        time.sleep(max(0, 9 - (time.monotonic() - s.t0)))
+        time.sleep(max(0, 14 - (time.monotonic() - s.t0)))
         r["uss_rest"], r["pss_rest"], r["thr_rest"], r["procs_rest"] = s.memory()
         r["cpu_rest"] = s.cpu(min(cpu_secs, 4))
         t = s.wait_window(20)
