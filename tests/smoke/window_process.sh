@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's windows live in a process of its own: the program itself never
 # maps the web engine; the window process starts before a reminder is due,
-# carries the reminder's HUD end to end, and ends soon after the last window,
+# carries the reminder's HUD end to end without loading a GL driver (its frames
+# come as shared memory), and ends soon after the last window,
 # as it does after the dashboard; nothing is left running after the program.
 #
 # Runs on a private desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set):
@@ -65,6 +66,8 @@ host=$(window_process)
 hud_id=$(wait_window "^Morvanith Reminder$" 40) || fail "the reminder's HUD did not appear"
 [ "$(window_process)" = "$host" ] || fail "the HUD came in another process than the one started ahead"
 grep -q libwebkit2gtk "/proc/$host/maps" || fail "the window process has no web engine"
+gl=$(grep -oE "[^/ ]*(_dri\.so|libLLVM[^ ]*|libGLX_mesa[^ ]*|libEGL_mesa[^ ]*)$" "/proc/$host/maps" | sort -u || true)
+[ -z "$gl" ] || fail "the window process loaded a GL driver: $gl"
 engine_free "with the HUD on screen"
 
 import -window root "$artifacts/window-process-hud.png" 2>/dev/null || true

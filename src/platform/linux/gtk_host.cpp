@@ -96,6 +96,16 @@ void set_window_icons(const std::vector<std::vector<std::uint8_t>>& pngs) {
   g_list_free_full(icons, g_object_unref);
 }
 
+// Stands for "no render node" (see GtkHost::create).
+constexpr const char* kNoRenderNode = "/nonexistent/render-node";
+
+// The engine's switch, read the way the engine reads it: set to anything but
+// "0" turns the DMA-BUF renderer off.
+bool shared_memory_frames() {
+  const char* v = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  return v && std::strcmp(v, "0") != 0;
+}
+
 }  // namespace
 
 // ---- Impl: main-thread plumbing and the program's life ----
@@ -170,12 +180,28 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(GtkHostOptions options) {
   // loads Mesa's GL here and keeps sixteen renderer threads for the life of
   // the process, and measured no cheaper to paint without a GPU.
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  if (shared_memory_frames()) {
+    // Then no GPU is asked for anything here. Left to itself the engine
+    // still initialises EGL in this process to find a render node it would
+    // never use, and GTK loads GLX to choose visuals: each maps Mesa's
+    // software GL with its LLVM (10 MiB). A render node named outright, one
+    // that does not exist, ends the search (the web process then paints as
+    // it does without a GPU), and GTK is told to do without GL. Either
+    // choice of the user's own stays.
+    ::setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", kNoRenderNode, 0);
+    ::setenv("GDK_GL", "disable", 0);
+  }
   // The engine's own allocator (libpas) hands pages back to the system and
   // takes them again a hundred times a second after each burst of work, here
   // the page's per-second update; the web processes inherit this switch to
   // the C library's allocator, which halved the idle dashboard's CPU. The
   // views only ever load our own embedded page.
   ::setenv("Malloc", "1", 0);
+  // JavaScriptCore's compilers fill executable memory and keep threads of
+  // their own in the web process: 13 MiB for a page that mostly waits. Its
+  // interpreter serves as well here: a guided HUD and the open dashboard
+  // measured the same CPU without them, the HUD on screen as soon.
+  ::setenv("JSC_useJIT", "0", 0);
   gdk_set_allowed_backends(backends.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error(backends == "x11" ? "cannot open the X display" : "cannot open the display");
