@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libcurl4-openssl-dev libzstd-dev libasio-dev libcpp-httplib-dev libssl-dev
   # desktop host
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libfontconfig-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libxss-dev libx11-dev libxext-dev libpulse-dev libasound2-dev
   # Wayland desktops: idle protocols (generated at build time), layer-shell popups
   libwayland-dev wayland-protocols plasma-wayland-protocols libgtk-layer-shell-dev

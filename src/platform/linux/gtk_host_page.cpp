@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/base/open_file.h"
+#include "platform/linux/font_stacks.h"
 #include "platform/linux/gtk_host_impl.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/range_input_stream.h"
@@ -505,6 +506,15 @@ void GtkHost::Impl::install_bridge_script(HostWindow& w) {
   webkit_user_content_manager_remove_all_scripts(w.content);
   webkit_user_content_manager_add_script(w.content, script);
   webkit_user_script_unref(script);
+
+  // Asked once per process: the fonts a desktop has do not change while a
+  // window shows (a font installed meanwhile is found by the next process).
+  static const std::string fonts = installed_font_stacks_css(page_font_stacks(), fontconfig_has_family);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(fonts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
+  webkit_user_content_manager_remove_all_style_sheets(w.content);
+  webkit_user_content_manager_add_style_sheet(w.content, sheet);
+  webkit_user_style_sheet_unref(sheet);
 }
 
 void GtkHost::Impl::attach_bridge(HostWindow& w) {
