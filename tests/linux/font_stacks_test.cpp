@@ -88,6 +88,9 @@ TEST(FontStacks, FontconfigFindsTheDefaultSansFamilyAndNotAnInventedOne) {
   FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   EXPECT_FALSE(fontconfig_has_family("No Such Family Morvanith"));
+  // Fontconfig keeps its configuration for the life of a process; handing
+  // it back keeps the leak check to our own allocations.
+  FcFini();
 }
 
 }  // namespace
