@@ -328,16 +328,15 @@ class CompositorTest : public ::testing::Test {
     EXPECT_GE(*quiet, 2u) << idle.kind();
 
     // On a loaded machine the compositor may hand the new window the keyboard
-    // a moment after it maps: type again until the keys arrive.
+    // a moment after it maps, and the first keys may go while the typing
+    // client's keymap is still being taken up: type again until two keys
+    // arrive in order.
     bool arrived = false;
     for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
       type_abc();
-      arrived = wait_for([&] { return window_.output().find("\nc\n") != std::string::npos; }, seconds(4));
+      arrived = wait_for([&] { return window_.output().find("b\nc\n") != std::string::npos; }, seconds(4));
     }
-    ASSERT_TRUE(arrived) << "the keys did not reach the native window: " << window_.output();
-    // The first key may go while the typing client's keymap is still being
-    // taken up; the rest must arrive in order.
-    EXPECT_NE(window_.output().find("b\nc\n"), std::string::npos) << window_.output();
+    ASSERT_TRUE(arrived) << "the keys did not reach the native window in order: " << window_.output();
     // Mutter's answer is polled: give it one period to arrive.
     EXPECT_TRUE(wait_for([&] { return idle.idle_seconds().value_or(99) < 1; }, milliseconds(900)))
         << idle.kind() << " read " << idle.idle_seconds().value_or(99) << " s right after input";
