@@ -5,11 +5,8 @@
 #include "core/engine/popup.h"
 #include "core/engine/quit.h"
 #include "core/engine/scheduler_state.h"
-#include "platform/fake/fake_host.h"
-#include "platform/fake/fake_popup_windows.h"
-#include "platform/fake/fake_presence.h"
-#include "platform/fake/fake_sound.h"
 #include "support/app_state.h"
+#include "support/fake_app.h"
 #include "support/task_builder.h"
 #include "support/test_util.h"
 
@@ -98,7 +95,7 @@ TEST(PopupPayload, HudHeights) {
   for (const auto& c : cases) EXPECT_EQ(hud_height_for(c.task), c.height) << c.name;
 }
 
-class PopupFlow : public ::testing::Test {
+class PopupFlow : public ::testing::Test, public test::FakeApp {
  protected:
   PopupFlow() {
     AppState st;
@@ -120,11 +117,6 @@ class PopupFlow : public ::testing::Test {
 
   test::ScopedEnv tz{"TZ", "UTC0"};
   test::TempDir dir;
-  platform::FakeHost host;
-  platform::FakePresence presence;
-  platform::FakeSound sound;
-  platform::FakePopupWindows popups;
-  App app{&host, &presence, &sound, &popups, nullptr};
   AppStateHandle shared;
 };
 

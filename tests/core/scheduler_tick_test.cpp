@@ -12,6 +12,7 @@
 #include "platform/fake/fake_presence.h"
 #include "platform/fake/fake_sound.h"
 #include "support/app_state.h"
+#include "support/fake_app.h"
 #include "support/task_builder.h"
 #include "support/test_util.h"
 
@@ -420,12 +421,8 @@ TEST_F(Tick, PreparesTheSoonestReminderAndNothingWhileAPopupShows) {
 TEST(SchedulerTickRun, DismissPresentEmitAndTooltipAfterTheLock) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;
-  platform::FakeHost host;
-  platform::FakePresence presence;
-  platform::FakeSound sound;
-  platform::FakePopupWindows popups;
-  std::vector<std::string> tooltips;
-  App app{&host, &presence, &sound, &popups, [&](const std::string& t) { tooltips.push_back(t); }};
+  test::FakeApp fake;
+  auto& [host, presence, sound, popups, tooltips, app] = fake;
 
   AppState initial = test::english_app_state(dir.path());
   initial.last_tick_at = kMonday10;
@@ -483,11 +480,8 @@ TEST(SchedulerTickRun, GetsReadyJustBeforeAReminderWouldFire) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::FakeHost host;
-    platform::FakePresence presence;
-    platform::FakeSound sound;
-    platform::FakePopupWindows popups;
-    App app{&host, &presence, &sound, &popups, nullptr};
+    test::FakeApp fake;
+    auto& [host, presence, sound, popups, tooltips, app] = fake;
     AppState initial = test::english_app_state(dir.path());
     initial.last_tick_at = kMonday10;
     ReminderTask t = interval_task("a", 20);
@@ -516,11 +510,8 @@ TEST(SchedulerTickRun, GetsReadyJustBeforeAReminderWouldFire) {
 TEST(SchedulerTickRun, ATimeZoneChangeTakesEffectWithinAMinute) {
   test::ScopedEnv tz("TZ", "UTC0");  // restores the zone afterwards
   test::TempDir dir;
-  platform::FakeHost host;
-  platform::FakePresence presence;
-  platform::FakeSound sound;
-  platform::FakePopupWindows popups;
-  App app{&host, &presence, &sound, &popups, nullptr};
+  test::FakeApp fake;
+  auto& [host, presence, sound, popups, tooltips, app] = fake;
   AppState initial;
   initial.data_dir = dir.path();
   initial.settings = default_settings();
@@ -560,13 +551,10 @@ TEST(SchedulerTickRun, ATimeZoneChangeTakesEffectWithinAMinute) {
 TEST(SchedulerTickRun, AwayAtPresentationWithdrawsTheScheduledPopup) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;
-  platform::FakeHost host;
+  test::FakeApp fake;
+  auto& [host, presence, sound, popups, tooltips, app] = fake;
   PresenceReadings away;
   away.away.saver_running = true;
-  platform::FakePresence presence;
-  platform::FakeSound sound;
-  platform::FakePopupWindows popups;
-  App app{&host, &presence, &sound, &popups, nullptr};
   AppState initial;
   initial.data_dir = dir.path();
   initial.tasks.push_back(interval_task("a", 20));
@@ -594,11 +582,8 @@ TEST(SchedulerTickRun, AwayAtPresentationWithdrawsTheScheduledPopup) {
 TEST(SchedulerTickRun, PreparesOnceThenShowsThenReleases) {
   test::ScopedEnv tz("TZ", "UTC0");
   test::TempDir dir;
-  platform::FakeHost host;
-  platform::FakePresence presence;
-  platform::FakeSound sound;
-  platform::FakePopupWindows popups;
-  App app{&host, &presence, &sound, &popups, nullptr};
+  test::FakeApp fake;
+  auto& [host, presence, sound, popups, tooltips, app] = fake;
 
   AppState initial = test::english_app_state(dir.path());
   initial.last_tick_at = kMonday10;

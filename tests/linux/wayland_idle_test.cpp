@@ -290,6 +290,20 @@ class CompositorTest : public ::testing::Test {
         timeout);
   }
 
+  // Sway on a headless output with `config`, run as an unprivileged user;
+  // `running` tells whether its socket came up (when not, sway does not run
+  // on this machine and the test is skipped).
+  void start_sway(const std::string& config, bool& running) {
+    std::ofstream(folder_ / "sway.conf") << config;
+    test::give_to_unprivileged(folder_);
+    ASSERT_TRUE(compositor_.start({"sway", "-c", (folder_ / "sway.conf").string()},
+                                  {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WLR_BACKENDS", "headless"},
+                                   {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
+                                   {"HOME", folder_.string()}},
+                                  folder_ / "sway.out", /*unprivileged=*/true));
+    running = wait_for_socket(seconds(10));
+  }
+
   // The native window, started and on screen, the newest window (so the
   // keyboard goes to it).
   void open_window(const std::vector<std::string>& extra = {}) {
@@ -435,14 +449,10 @@ class CompositorTest : public ::testing::Test {
 
 TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
   if (!have("/usr/bin/sway") || !have("/usr/bin/wtype")) GTEST_SKIP() << "sway or wtype is not installed";
-  std::ofstream(folder_ / "sway.conf") << "xwayland disable\n";
-  test::give_to_unprivileged(folder_);
-  ASSERT_TRUE(compositor_.start({"sway", "-c", (folder_ / "sway.conf").string()},
-                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WLR_BACKENDS", "headless"},
-                                 {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
-                                 {"HOME", folder_.string()}},
-                                folder_ / "sway.out", /*unprivileged=*/true));
-  if (!wait_for_socket(seconds(10))) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+  bool running = false;
+  start_sway("xwayland disable\n", running);
+  if (HasFatalFailure()) return;
+  if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
   open_window();
   if (HasFatalFailure()) return;
   auto idle = reading();
@@ -490,14 +500,10 @@ class SwayLayerShellTest : public CompositorTest {
     if (!have("/usr/bin/sway") || !have("/usr/bin/wtype") || !have("/usr/bin/grim")) {
       GTEST_SKIP() << "sway, wtype or grim is not installed";
     }
-    std::ofstream(folder_ / "sway.conf") << "xwayland disable\noutput HEADLESS-1 resolution 1280x800\n";
-    test::give_to_unprivileged(folder_);
-    ASSERT_TRUE(compositor_.start({"sway", "-c", (folder_ / "sway.conf").string()},
-                                  {{"XDG_RUNTIME_DIR", runtime_.string()}, {"WLR_BACKENDS", "headless"},
-                                   {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"},
-                                   {"HOME", folder_.string()}},
-                                  folder_ / "sway.out", /*unprivileged=*/true));
-    if (!wait_for_socket(seconds(10))) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+    bool running = false;
+    start_sway("xwayland disable\noutput HEADLESS-1 resolution 1280x800\n", running);
+    if (HasFatalFailure()) return;
+    if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
     open_window({"--maximize"});
     if (HasFatalFailure()) return;
     // Each wtype is a new keyboard whose first key may go while its keymap

@@ -17,12 +17,16 @@ const std::vector<FontStack>& page_font_stacks() {
   return stacks;
 }
 
+namespace {
+
 bool is_generic_family(std::string_view family) {
   for (std::string_view g : {"serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"}) {
     if (family == g) return true;
   }
   return false;
 }
+
+}  // namespace
 
 std::string installed_font_stacks_css(const std::vector<FontStack>& stacks,
                                       const std::function<bool(std::string_view)>& installed) {

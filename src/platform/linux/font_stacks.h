@@ -22,11 +22,9 @@ struct FontStack {
 // The page's stacks: the root's and the monospaced figures'.
 const std::vector<FontStack>& page_font_stacks();
 
-// Generic families ("sans-serif", "monospace") are always kept.
-bool is_generic_family(std::string_view family);
-
 // A style sheet that sets each stack with only the families `installed`
-// says this machine has.
+// says this machine has; generic families ("sans-serif", "monospace") are
+// always kept.
 std::string installed_font_stacks_css(const std::vector<FontStack>& stacks,
                                       const std::function<bool(std::string_view)>& installed);
 

@@ -3,17 +3,19 @@
 
 import { memo } from 'react';
 import { LiveText } from '../../dashboard/liveScheduler';
+import type { SteadyStatus } from '../../dashboard/schedulerFeed';
 import { ArrowRight, KindIcon } from '../../design';
 import { formatTrigger, localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
 import type { ReminderTask } from '../../ipc/records';
 import type { OverviewTabProps } from '../tabProps';
-import { goalBadge, nextFireLabel, quickLogLabel, type QueueRowStatus } from './overviewModel';
+import { goalBadge, nextFireLabel, quickLogLabel } from './overviewModel';
 import type { OverviewActions } from './overviewActions';
 
 interface ActiveQueueProps {
   tasks: readonly ReminderTask[];
-  statuses: ReadonlyMap<string, QueueRowStatus>;
+  /** The rows' statuses without their times, which are live texts. */
+  statuses: readonly SteadyStatus[];
   actions: OverviewActions;
   onSwitchTab: OverviewTabProps['onSwitchTab'];
 }
@@ -35,45 +37,33 @@ export function ActiveQueue({ tasks, statuses, actions, onSwitchTab }: ActiveQue
         </p>
       ) : (
         <ul className="mv-card flex flex-col divide-y divide-(--mv-border)">
-          {tasks.map((task) => {
-            const s = statuses.get(task.id);
-            return (
-              <QueueRow
-                key={task.id}
-                task={task}
-                snoozed={s?.snoozed ?? false}
-                dailyState={s?.dailyState ?? null}
-                progressCurrent={s?.progressCurrent}
-                progressTarget={s?.progressTarget}
-                progressUnit={s?.progressUnit}
-                actions={actions}
-              />
-            );
-          })}
+          {tasks.map((task) => (
+            <QueueRow
+              key={task.id}
+              task={task}
+              status={statuses.find((s) => s.task_id === task.id)}
+              actions={actions}
+            />
+          ))}
         </ul>
       )}
     </section>
   );
 }
 
-interface QueueRowProps extends QueueRowStatus {
+interface QueueRowProps {
   task: ReminderTask;
+  status: SteadyStatus | undefined;
   actions: OverviewActions;
 }
 
-const QueueRow = memo(function QueueRow({
-  task,
-  snoozed,
-  dailyState,
-  progressCurrent,
-  progressTarget,
-  progressUnit,
-  actions,
-}: QueueRowProps) {
+const QueueRow = memo(function QueueRow({ task, status, actions }: QueueRowProps) {
   const texts = useTexts();
   const locale = useLocale();
   const copy = localisedTaskCopy(task, locale);
-  const badge = goalBadge({ progressCurrent, progressTarget, progressUnit, dailyState }, texts);
+  const badge = status ? goalBadge(status, texts) : null;
+  const snoozed = status?.snoozed ?? false;
+  const dailyState = status?.daily_state ?? null;
   const quickLog = quickLogLabel(task);
   return (
     <li className="flex items-center gap-3 px-4 py-3" data-testid="queue-row" data-task={task.id}>

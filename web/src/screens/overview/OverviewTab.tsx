@@ -7,14 +7,14 @@
 
 import { useMemo } from 'react';
 import { useLiveScheduler } from '../../dashboard/liveScheduler';
-import { sameStatuses, statusOf, steadyStatuses } from '../../dashboard/schedulerFeed';
+import { sameStatuses, steadyStatuses } from '../../dashboard/schedulerFeed';
 import { TextsProvider } from '../../i18n';
 import type { OverviewTabProps } from '../tabProps';
 import { ActiveQueue } from './ActiveQueue';
 import { CoverageCard } from './CoverageCard';
 import { NextReminderCard } from './NextReminderCard';
 import { overviewActions } from './overviewActions';
-import { HYDRATION_TASK_ID, isPaused, nextTask, queueRowStatuses, waterFigures, zoneCoverage } from './overviewModel';
+import { HYDRATION_TASK_ID, isPaused, nextTask, waterFigures, zoneCoverage } from './overviewModel';
 import { ReliefGrid } from './ReliefGrid';
 import { StatusHeader } from './StatusHeader';
 import { WaterCard } from './WaterCard';
@@ -36,10 +36,10 @@ export function OverviewTab({
   // read where they are shown.
   const next = useLiveScheduler((s) => nextTask(tasks, s));
   const dndActive = useLiveScheduler((s) => isPaused(s.dnd_remaining_secs));
-  const hydrationProgress = useLiveScheduler((s) => statusOf(s, HYDRATION_TASK_ID)?.progress_current);
-  const hydrationMetPaused = useLiveScheduler((s) => statusOf(s, HYDRATION_TASK_ID)?.daily_state === 'goal_met_paused');
   const statuses = useLiveScheduler(steadyStatuses, sameStatuses);
-  const rowStatuses = useMemo(() => queueRowStatuses(statuses), [statuses]);
+  const hydrationStatus = statuses.find((s) => s.task_id === HYDRATION_TASK_ID);
+  const hydrationProgress = hydrationStatus?.progress_current;
+  const hydrationMetPaused = hydrationStatus?.daily_state === 'goal_met_paused';
 
   const hydration = tasks.find((t) => t.id === HYDRATION_TASK_ID);
   const goal = hydration?.daily_goal;
@@ -69,7 +69,7 @@ export function OverviewTab({
           />
           <CoverageCard coverage={coverage} onOpenKind={onOpenKind} onSwitchTab={onSwitchTab} />
         </div>
-        <ActiveQueue tasks={enabled} statuses={rowStatuses} actions={actions} onSwitchTab={onSwitchTab} />
+        <ActiveQueue tasks={enabled} statuses={statuses} actions={actions} onSwitchTab={onSwitchTab} />
       </section>
     </TextsProvider>
   );

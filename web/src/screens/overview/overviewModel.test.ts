@@ -118,22 +118,25 @@ describe('body coverage', () => {
 
 describe('queue badges', () => {
   it.each([
-    { given: [3, 8, ' cups ', 'active'], text: '3 / 8 cups', met: false },
-    { given: [8, 8, '', 'goal_met_paused'], text: '8 / 8', met: true },
-    { given: [5, undefined, undefined, 'goal_met_continuing'], text: '5x today', met: true },
-  ] as const)('$given reads $text', ({ given: [current, target, unit, state], text, met }) => {
-    expect(
-      goalBadge(
-        { progressCurrent: current, progressTarget: target, progressUnit: unit, dailyState: state },
-        DICTIONARY_EN,
-      ),
-    ).toEqual({ text, met });
+    {
+      given: { progress_current: 3, progress_target: 8, progress_unit: ' cups ', daily_state: 'active' },
+      text: '3 / 8 cups',
+      met: false,
+    },
+    {
+      given: { progress_current: 8, progress_target: 8, progress_unit: '', daily_state: 'goal_met_paused' },
+      text: '8 / 8',
+      met: true,
+    },
+    { given: { progress_current: 5, daily_state: 'goal_met_continuing' }, text: '5x today', met: true },
+  ] as const)('$given.progress_current reads $text', ({ given, text, met }) => {
+    expect(goalBadge(given, DICTIONARY_EN)).toEqual({ text, met });
   });
 
   it('none without progress; the unlimited badge speaks the language', () => {
-    const none = { progressCurrent: undefined, progressTarget: undefined, progressUnit: undefined, dailyState: null };
+    const none = { daily_state: 'active' } as const;
     expect(goalBadge(none, DICTIONARY_EN)).toBeNull();
-    expect(goalBadge({ ...none, progressCurrent: 2, dailyState: 'active' }, DICTIONARY_ZH_CN)?.text).toBe('今日 2 次');
+    expect(goalBadge({ ...none, progress_current: 2 }, DICTIONARY_ZH_CN)?.text).toBe('今日 2 次');
   });
 
   it.each([

@@ -4,7 +4,7 @@
 import { statusOf, type SteadyStatus } from '../../dashboard/schedulerFeed';
 import { BODY_ZONES, formatCountdown, zoneSetCount, type BodyZone } from '../../exercise';
 import type { Dictionary } from '../../i18n';
-import type { DailyGoalSpec, DailyState, DailyStats, ReminderTask, SchedulerSnapshot } from '../../ipc/records';
+import type { DailyGoalSpec, DailyStats, ReminderTask, SchedulerSnapshot } from '../../ipc/records';
 
 export const HYDRATION_TASK_ID = 'builtin-hydration';
 
@@ -50,32 +50,6 @@ export function statusLine(scheduler: SchedulerSnapshot, texts: Dictionary): str
     default:
       return `${texts.today.statusActive} · ${texts.today.idleLabel} ${scheduler.system_idle_secs}s`;
   }
-}
-
-/**
- * What a queue row shows of its task's status, without the next time, which
- * changes every second and is read where it is shown.
- */
-export interface QueueRowStatus {
-  snoozed: boolean;
-  dailyState: DailyState | null;
-  progressCurrent: number | undefined;
-  progressTarget: number | undefined;
-  progressUnit: string | undefined;
-}
-
-export function queueRowStatuses(statuses: readonly SteadyStatus[]): Map<string, QueueRowStatus> {
-  const rows = new Map<string, QueueRowStatus>();
-  for (const s of statuses) {
-    rows.set(s.task_id, {
-      snoozed: s.snoozed,
-      dailyState: s.daily_state,
-      progressCurrent: s.progress_current,
-      progressTarget: s.progress_target,
-      progressUnit: s.progress_unit,
-    });
-  }
-  return rows;
 }
 
 /** A queue row's next time, "--" when it has none. */
@@ -182,19 +156,14 @@ export interface GoalBadge {
 
 /** A queue row's goal progress, when the task's status carries progress today. */
 export function goalBadge(
-  status: {
-    progressCurrent: number | undefined;
-    progressTarget: number | undefined;
-    progressUnit: string | undefined;
-    dailyState: DailyState | null;
-  },
+  status: Pick<SteadyStatus, 'progress_current' | 'progress_target' | 'progress_unit' | 'daily_state'>,
   texts: Dictionary,
 ): GoalBadge | null {
-  const { progressCurrent: current, progressTarget: target } = status;
+  const { progress_current: current, progress_target: target } = status;
   if (typeof current !== 'number') return null;
-  const met = status.dailyState === 'goal_met_paused' || status.dailyState === 'goal_met_continuing';
+  const met = status.daily_state === 'goal_met_paused' || status.daily_state === 'goal_met_continuing';
   if (typeof target === 'number') {
-    const unit = (status.progressUnit ?? '').trim();
+    const unit = (status.progress_unit ?? '').trim();
     return { text: `${current} / ${target}${unit ? ` ${unit}` : ''}`, met };
   }
   return { text: texts.reminders.goalPacedUnlimitedBadge(current), met };
