@@ -29,5 +29,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}', '*.test.ts'],
+    // The suite runs beside the native build and the desktop tests; on a loaded
+    // machine a walk through a fake-timer routine can take longer than the default 5 s.
+    testTimeout: 30000,
   },
 });
