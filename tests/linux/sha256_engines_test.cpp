@@ -5,6 +5,7 @@
 // pieces that straddle the 64-byte blocks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct EngineCase {
   const char* name;
   Sha256EngineFactory factory;
 };
+
+// Names the case in test listings (not the bytes of its pointers).
+void PrintTo(const EngineCase& engine, std::ostream* os) { *os << engine.name; }
 
 const EngineCase kEngines[] = {{"libsodium", builtin_sha256_engine}, {"OpenSSL", platform::make_openssl_sha256}};
 
