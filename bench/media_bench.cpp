@@ -17,6 +17,7 @@
 #include "core/media/media_folder.h"
 #include "core/media/media_import.h"
 #include "core/media/media_request.h"
+#include "sha256_engines.h"
 
 namespace mv {
 namespace {
@@ -58,8 +59,11 @@ Fixture& fixture() {
   return f;
 }
 
+// With each SHA-256 engine: the program's (OpenSSL) against the built-in one.
 void BM_ImportPath50MiB(benchmark::State& state) {
   Fixture& f = fixture();
+  const bench::BenchEngine& engine = bench::kBenchEngines[static_cast<std::size_t>(state.range(0))];
+  use_sha256_engine(engine.factory);
   for (auto _ : state) {
     auto asset = import_user_media_path(f.data, f.source.string(), "en");
     if (!asset.ok()) {
@@ -71,9 +75,11 @@ void BM_ImportPath50MiB(benchmark::State& state) {
     fs::remove(f.data / "media" / *asset->local_rel_path);
     state.ResumeTiming();
   }
+  use_sha256_engine(nullptr);
+  state.SetLabel(engine.name);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
 }
-BENCHMARK(BM_ImportPath50MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPath50MiB)->Apply(bench::per_engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct StoredVideo {
   fs::path media;

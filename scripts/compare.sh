@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Footprint beside two peer break reminders (Workrave, Safe Eyes), each run
-# under its own Xvfb, private HOME/XDG folders and session bus, programs
-# alternating within each round. Prints medians and ratios. A benchmark, not
-# a test: the peers are installed here for the run only and are never a
-# dependency of Morvanith.
+# on the same desktop (its own Xvfb with a window manager and a tray host,
+# private HOME/XDG folders and session bus) through the same steps, windows
+# and sampling, programs alternating within each round. Prints medians and
+# their ratios from the one run. A benchmark, not a test: the peers and the
+# desktop are installed here for the run only and are never a dependency of
+# Morvanith. About 4 minutes per program and round with CPU_SECS=60.
 #   ROUNDS=3 CPU_SECS=60 MORVANITH=build/release/src/app/morvanith bash scripts/compare.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +22,8 @@ fi
 need=()
 command -v workrave >/dev/null || need+=(workrave)
 command -v safeeyes >/dev/null || need+=(safeeyes)
-for tool in Xvfb:xvfb dbus-run-session:dbus xdotool:xdotool xwininfo:x11-utils; do
+for tool in Xvfb:xvfb dbus-run-session:dbus xdotool:xdotool xprop:x11-utils openbox:openbox trayer:trayer \
+            wmctrl:wmctrl; do
   command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -28,6 +28,7 @@
 #include "platform/linux/exe_replace_installer.h"
 #include "platform/linux/gtk_host.h"
 #include "platform/linux/http_child.h"
+#include "platform/linux/openssl_sha256.h"
 #include "platform/linux/pulse_sound.h"
 #include "platform/linux/session_observer.h"
 #include "platform/linux/sound_child.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   // The program's own process: a dozen threads that each allocate a little
   // would otherwise each keep an allocator arena of their own for good.
   ::mallopt(M_ARENA_MAX, 1);
+  // Media imports hash with OpenSSL, loaded by the first import.
+  use_sha256_engine(platform::make_openssl_sha256);
   std::error_code ec;
   platform::StartRequest self{args, fs::current_path(ec)};
 

@@ -278,6 +278,10 @@ def start(argv, **options):
     return child
 
 
+def maps_openssl(pid):
+    return "/libcrypto.so" in Path(f"/proc/{pid}/maps").read_text()
+
+
 def end(child):
     if child.poll() is None:
         child.terminate()
@@ -356,11 +360,13 @@ def main():
 
     start_accessibility_bus()
     with open(work / "app.log", "w") as app_log:
-        start([PROGRAM], stdout=app_log, stderr=subprocess.STDOUT)
+        program = start([PROGRAM], stdout=app_log, stderr=subprocess.STDOUT)
 
     dashboard = "澜禾 Morvanith"
     press(wait_for(dashboard, "push button", "Schedule", 60, prefix=True))
     press(wait_for(dashboard, "push button", "New Rule"))
+    # OpenSSL hashes the imports and loads with the first one, not before.
+    assert not maps_openssl(program.pid), "OpenSSL mapped before any import"
     zone = wait_for(dashboard, "push button", "Add Image / GIF / Video", prefix=True)
     title = wait_for(dashboard, "entry", "Title")
     type_into(title, TITLE)
@@ -382,6 +388,7 @@ def main():
     wait_for(dashboard, "push button", "Delete 2. Video", 30)
     end(source)
     log("both files dropped and imported")
+    assert maps_openssl(program.pid), "the imports did not hash with OpenSSL"
     time.sleep(0.5)  # let the tiles paint their picture and first frame
     shoot("editor")
 

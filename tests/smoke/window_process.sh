@@ -28,10 +28,14 @@ window_process() {
   done
   return 0
 }
-# Fails when the program's own process has mapped the web engine's libraries.
+# Fails when the program's own process has mapped the web engine's libraries,
+# or OpenSSL's, which only a media import loads.
 engine_free() {  # when
   if grep -E "libwebkit2gtk|libjavascriptcoregtk" "/proc/$app_pid/maps" >/dev/null; then
     fail "the program mapped the web engine $1"
+  fi
+  if grep -E "/libcrypto\.so" "/proc/$app_pid/maps" >/dev/null; then
+    fail "the program mapped OpenSSL without an import $1"
   fi
 }
 wait_no_window_process() {  # seconds

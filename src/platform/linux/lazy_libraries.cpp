@@ -6,12 +6,14 @@
 //    updater (http_child.h) loads it; the program's own process never does;
 //  - PulseAudio and ALSA: only the short-lived sound process (sound_child.h)
 //    loads them;
-//  - gtk-layer-shell: only the window process, for a popup on Wayland.
+//  - gtk-layer-shell: only the window process, for a popup on Wayland;
+//  - OpenSSL's libcrypto: only for the SHA-256 of a media import
+//    (openssl_sha256.h).
 //
 // Each function the program calls from them (web_engine_functions.inc,
-// curl_functions.inc, sound_functions.inc, layer_shell_functions.inc; all
-// listed in lazy_functions.inc) is defined here as a one-instruction entry that jumps
-// through its slot. Every slot starts at a per-function entry into the
+// curl_functions.inc, sound_functions.inc, layer_shell_functions.inc,
+// crypto_functions.inc; all listed in lazy_functions.inc) is defined here as
+// a one-instruction entry that jumps through its slot. Every slot starts at a per-function entry into the
 // loader, which opens the function's library once, fills all of that
 // library's slots and goes on to the real function with the caller's
 // registers untouched, so any signature (variadic ones too) passes through
@@ -39,7 +41,7 @@ struct Library {
   std::once_flag loaded;
 };
 
-enum LibraryIndex { kWebEngine, kCurl, kPulse, kAlsa, kLayerShell };
+enum LibraryIndex { kWebEngine, kCurl, kPulse, kAlsa, kLayerShell, kCrypto };
 
 // In LibraryIndex order.
 Library libraries[] = {
@@ -49,6 +51,7 @@ Library libraries[] = {
     {"libpulse-simple.so.0", "the PulseAudio library", RTLD_NOW | RTLD_LOCAL, {}},
     {"libasound.so.2", "the ALSA library", RTLD_NOW | RTLD_LOCAL, {}},
     {"libgtk-layer-shell.so.0", "the layer-shell library", RTLD_NOW | RTLD_LOCAL, {}},
+    {"libcrypto.so.3", "the OpenSSL crypto library", RTLD_NOW | RTLD_LOCAL, {}},
 };
 
 struct Function {
