@@ -9,6 +9,18 @@ names and its texts read back.
       named in user-dirs.dirs), hold what the page built, and a second export
       of each never replaces the first.
 
+  desktop_test.py studio PROGRAM ARTIFACTS
+      From a cold start (only "--minimized" running, the dashboard never
+      opened), a due eye-rest reminder: "Form", then "Open in Studio" opens
+      the dashboard on the eye rest in the studio, not on the overview.
+
+  desktop_test.py unrecorded PROGRAM ARTIFACTS
+      A reminder answered while its statistics cannot be saved (stats.json
+      is a folder, so every save fails): the HUD stays and says, in the
+      page's language (Chinese here), that the reminder was not recorded,
+      with the system's reason and only a way to close; closing it closes
+      the window.
+
   desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
       PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
       loopback HTTPS. Checking shows the newer version; installing shows its
@@ -148,14 +160,27 @@ class Desktop:
                 continue
         return None
 
-    def nodes(self):
-        """Every node of the program's tree with its role, name and text, in
-        document order, as the walk reaches it: a search that finds what it
-        looks for stops there (a whole walk takes seconds)."""
+    def window(self, title):
+        """The program's window of that title, if it shows."""
         app = self.app()
-        if app is None:
+        for i in range(app.childCount if app is not None else 0):
+            try:
+                frame = app.getChildAtIndex(i)
+                if frame is not None and frame.name == title:
+                    return frame
+            except Exception:
+                continue
+        return None
+
+    def nodes(self, window=None):
+        """Every node of the program's tree (or of its window of that title)
+        with its role, name and text, in document order, as the walk reaches
+        it: a search that finds what it looks for stops there (a whole walk
+        takes seconds)."""
+        root = self.app() if window is None else self.window(window)
+        if root is None:
             return
-        stack = [app]
+        stack = [root]
         while stack:
             node = stack.pop()
             try:
@@ -213,11 +238,11 @@ class Desktop:
                     return None
         return None
 
-    def shows(self, fragment):
-        return any(fragment in name or fragment in text for _, _, name, text in self.nodes())
+    def shows(self, fragment, window=None):
+        return any(fragment in name or fragment in text for _, _, name, text in self.nodes(window))
 
-    def wait_shown(self, fragment, timeout=60.0):
-        eventually(f'"{fragment}" on screen', lambda: self.shows(fragment), timeout)
+    def wait_shown(self, fragment, timeout=60.0, window=None):
+        eventually(f'"{fragment}" on screen', lambda: self.shows(fragment, window), timeout)
 
 
 # ---- the test's world ---------------------------------------------------------------
@@ -270,6 +295,19 @@ class World:
         env.update(extra_env or {})
         self.app = self.procs.start([program or self.program], env, self.log_path("app.log"))
         self.wait_dashboard()
+
+    def start_minimized(self):
+        """The program as a login start leaves it: no dashboard."""
+        self.app = self.procs.start([self.program, "--minimized"], dict(self.env), self.log_path("app.log"))
+
+    def plant_timers(self, due):
+        """A scheduler state as a program that stopped a minute ago left it:
+        each task's timer due at the given Unix second."""
+        now = int(time.time())
+        self.write_store("scheduler_state.json", {
+            "saved_at_ts": now - 60, "dnd_until_ts": None,
+            "entries": {task: {"next_fire_ts": at, "snoozed": False, "last_fixed_minute_key": None}
+                        for task, at in due.items()}})
 
     def wait_dashboard(self, timeout=90.0):
         eventually("the dashboard", lambda: self.ui.button("Overview") is not None, timeout, interval=0.5)
@@ -386,6 +424,68 @@ def exports(world):
     log(f"download folder: {left}")
 
 
+DASHBOARD = "澜禾 Morvanith"
+
+
+def studio(world):
+    now = int(time.time())
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.plant_timers({"builtin-eye-rest": now - 30})
+    world.start_accessibility()
+    world.start_minimized()
+    ui = world.ui
+
+    # The reminder fires a few seconds after start; the dashboard was never built.
+    ui.press("Form", timeout=90)
+    if ui.window(DASHBOARD) is not None:
+        raise Failure("the dashboard opened before anyone asked for it")
+    # A press that lands while the new HUD still holds presses back, or
+    # before the host's "hud-payload-updated" refreshed the view, is lost:
+    # press again as a user would.
+    for _ in range(10):
+        try:
+            eventually("the guide view", lambda: ui.button("Open in Studio"), timeout=3)
+            break
+        except Failure:
+            ui.press("Form", timeout=10)
+    ui.press("Open in Studio", timeout=10)
+    world.wait_dashboard()
+    # The studio on the eye rest: its guide and its routines, in the dashboard.
+    ui.wait_shown("20-20-20 Eye Rest", timeout=20, window=DASHBOARD)
+    ui.wait_shown("Routines", timeout=5, window=DASHBOARD)
+    ui.wait_shown("20s Distant Gaze", timeout=5, window=DASHBOARD)
+    world.screenshot("desktop-studio-from-popup.png")
+    log("the dashboard opened on the eye rest in the studio")
+
+
+HUD = "Morvanith Reminder"
+
+
+def unrecorded(world):
+    now = int(time.time())
+    world.write_store("settings.json", {"language": "zh-CN", "auto_check_updates": False})
+    world.plant_timers({"builtin-eye-rest": now - 30})
+    os.mkdir(os.path.join(world.data, "stats.json"))
+    world.start_accessibility()
+    world.start_minimized()
+    ui = world.ui
+
+    ui.press("直接打卡", timeout=90)
+    ui.wait_shown("本次提醒未能记录", timeout=20, window=HUD)
+    ui.wait_shown("(os error 21)", timeout=5, window=HUD)
+    buttons = [n for _, role, n, _ in ui.nodes(HUD) if role in ("push button", "toggle button")]
+    if buttons != ["关闭"]:
+        raise Failure(f"the unrecorded reminder offers {buttons}")
+    world.screenshot("desktop-unrecorded.png")
+    if os.listdir(os.path.join(world.data, "stats.json")):
+        raise Failure("something was written into the statistics")
+    ui.press("关闭", timeout=5)
+    eventually("the HUD to close", lambda: ui.window(HUD) is None, timeout=20)
+    if world.app.poll() is not None:
+        raise Failure("the program ended")
+    log("the HUD said the reminder was not recorded, and closed when asked")
+
+
 def update(world, release_server):
     # The program runs from a copy that the update may replace.
     bin_dir = os.path.join(world.work, "bin")
@@ -458,7 +558,7 @@ def update(world, release_server):
 
 
 def main(argv):
-    if len(argv) < 4 or argv[1] not in ("exports", "update") or (argv[1] == "update" and len(argv) != 5):
+    if len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "update") or (argv[1] == "update" and len(argv) != 5):
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -468,6 +568,10 @@ def main(argv):
     try:
         if argv[1] == "exports":
             exports(world)
+        elif argv[1] == "studio":
+            studio(world)
+        elif argv[1] == "unrecorded":
+            unrecorded(world)
         else:
             update(world, argv[4])
         log("ok")
