@@ -21,6 +21,11 @@ names and its texts read back.
       with the system's reason and only a way to close; closing it closes
       the window.
 
+  desktop_test.py paste PROGRAM ARTIFACTS CLIPBOARD_SOURCE
+      Another program copies a picture (as a screenshot tool does), then a
+      file (as a file manager does); Ctrl+V in a new rule's editor imports
+      each into the rule's media, and the title field stays empty.
+
   desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
       PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
       loopback HTTPS. Checking shows the newer version; installing shows its
@@ -44,6 +49,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 PR_SET_CHILD_SUBREAPER = 36
 UPDATE_VERSION = "99.0.0"
@@ -219,6 +225,19 @@ class Desktop:
                 action.doAction(i)
                 return
         action.doAction(0)
+
+    def find(self, role, name, window=None):
+        """The first node of that role whose name starts with `name`."""
+        for node, r, n, _ in self.nodes(window):
+            if r == role and n.startswith(name):
+                return node
+        return None
+
+    def click(self, node):
+        """A click of the pointer in the middle of the node, as a user's."""
+        box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1"], check=True)
 
     def bring_into_view(self, name):
         """Scrolls the page so that the button shows (for screenshots)."""
@@ -458,6 +477,50 @@ def studio(world):
     log("the dashboard opened on the eye rest in the studio")
 
 
+def paste(world, clipboard_source):
+    pictures = os.path.join(world.work, "pictures")
+    os.makedirs(pictures)
+    shot, copied = os.path.join(pictures, "shot.png"), os.path.join(pictures, "copied file.png")
+    for path, colour in ((shot, "orange"), (copied, "steelblue")):
+        subprocess.run(["convert", "-size", "60x40", f"xc:{colour}", path], check=True)
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    world.start_program()
+    ui = world.ui
+
+    # The tab's name carries the number of reminders that are on.
+    eventually("the schedule tab", lambda: ui.find("push button", "Schedule", DASHBOARD)).queryAction().doAction(0)
+    ui.press("New Rule")
+    title = eventually("the title field", lambda: ui.find("entry", "Title", DASHBOARD), timeout=20)
+
+    def copy_and_paste(*argv):
+        source = world.procs.start([clipboard_source, *argv], world.env, world.log_path("clipboard.log"),
+                                   stdout=subprocess.PIPE)
+        if source.stdout.readline().strip() != b"ready":
+            raise Failure(f"the clipboard source did not take the clipboard for {argv}")
+        ui.click(title)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "ctrl+v"], check=True)
+        return source
+
+    source = copy_and_paste("image", shot)
+    eventually("the pasted picture in the editor", lambda: ui.button("Delete 1. Image"), timeout=30)
+    source.terminate()
+    source.wait()
+    copy_and_paste("uris", "file://" + urllib.parse.quote(copied))
+    eventually("the pasted file in the editor", lambda: ui.button("Delete 2. Image"), timeout=30)
+    world.screenshot("desktop-paste.png")
+
+    stored = sorted(os.listdir(os.path.join(world.data, "media", "user")))
+    copied_name = hashlib.sha256(read_bytes(copied)).hexdigest()[:20] + ".png"
+    if len(stored) != 2 or copied_name not in stored:
+        raise Failure(f"the media folder holds {stored}, not the picture and {copied_name}")
+    text = title.queryText()
+    if text.getText(0, text.characterCount) != "":
+        raise Failure("the paste put text into the title field")
+    log(f"pasted a picture and a copied file: {stored}")
+
+
 HUD = "Morvanith Reminder"
 
 
@@ -558,7 +621,8 @@ def update(world, release_server):
 
 
 def main(argv):
-    if len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "update") or (argv[1] == "update" and len(argv) != 5):
+    if (len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "paste", "update")
+            or (argv[1] in ("update", "paste") and len(argv) != 5)):
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -572,6 +636,8 @@ def main(argv):
             studio(world)
         elif argv[1] == "unrecorded":
             unrecorded(world)
+        elif argv[1] == "paste":
+            paste(world, argv[4])
         else:
             update(world, argv[4])
         log("ok")
