@@ -239,6 +239,19 @@ class Desktop:
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
                         "click", "1"], check=True)
 
+    def press_until(self, name, what, probe, timeout=90.0):
+        """Presses the button until `probe` holds, as a user presses again: a
+        press in a new popup's first moments is held back (it may have been
+        meant for the popup before), and one made before the host's
+        "hud-payload-updated" refreshed the view is lost."""
+        self.press(name, timeout)
+        for _ in range(10):
+            try:
+                return eventually(what, probe, timeout=3)
+            except Failure:
+                self.press(name, timeout=10)
+        raise Failure(f'pressing "{name}" never gave {what}')
+
     def bring_into_view(self, name):
         """Scrolls the page so that the button shows (for screenshots)."""
         node = self.button(name)
@@ -315,18 +328,18 @@ class World:
         self.app = self.procs.start([program or self.program], env, self.log_path("app.log"))
         self.wait_dashboard()
 
-    def start_minimized(self):
-        """The program as a login start leaves it: no dashboard."""
-        self.app = self.procs.start([self.program, "--minimized"], dict(self.env), self.log_path("app.log"))
-
-    def plant_timers(self, due):
-        """A scheduler state as a program that stopped a minute ago left it:
-        each task's timer due at the given Unix second."""
+    def start_with_eye_rest_due(self, language):
+        """The program as a login start leaves it (no dashboard), in that
+        language, after a program that stopped a minute ago missed the eye
+        rest: its reminder fires a few seconds after start."""
         now = int(time.time())
+        self.write_store("settings.json", {"language": language, "auto_check_updates": False})
         self.write_store("scheduler_state.json", {
             "saved_at_ts": now - 60, "dnd_until_ts": None,
-            "entries": {task: {"next_fire_ts": at, "snoozed": False, "last_fixed_minute_key": None}
-                        for task, at in due.items()}})
+            "entries": {"builtin-eye-rest": {"next_fire_ts": now - 30, "snoozed": False,
+                                             "last_fixed_minute_key": None}}})
+        self.start_accessibility()
+        self.app = self.procs.start([self.program, "--minimized"], dict(self.env), self.log_path("app.log"))
 
     def wait_dashboard(self, timeout=90.0):
         eventually("the dashboard", lambda: self.ui.button("Overview") is not None, timeout, interval=0.5)
@@ -447,26 +460,12 @@ DASHBOARD = "澜禾 Morvanith"
 
 
 def studio(world):
-    now = int(time.time())
-    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
-    world.plant_timers({"builtin-eye-rest": now - 30})
-    world.start_accessibility()
-    world.start_minimized()
+    world.start_with_eye_rest_due("en")
     ui = world.ui
 
-    # The reminder fires a few seconds after start; the dashboard was never built.
-    ui.press("Form", timeout=90)
+    ui.press_until("Form", "the guide view", lambda: ui.button("Open in Studio"))
     if ui.window(DASHBOARD) is not None:
         raise Failure("the dashboard opened before anyone asked for it")
-    # A press that lands while the new HUD still holds presses back, or
-    # before the host's "hud-payload-updated" refreshed the view, is lost:
-    # press again as a user would.
-    for _ in range(10):
-        try:
-            eventually("the guide view", lambda: ui.button("Open in Studio"), timeout=3)
-            break
-        except Failure:
-            ui.press("Form", timeout=10)
     ui.press("Open in Studio", timeout=10)
     world.wait_dashboard()
     # The studio on the eye rest: its guide and its routines, in the dashboard.
@@ -525,16 +524,11 @@ HUD = "Morvanith Reminder"
 
 
 def unrecorded(world):
-    now = int(time.time())
-    world.write_store("settings.json", {"language": "zh-CN", "auto_check_updates": False})
-    world.plant_timers({"builtin-eye-rest": now - 30})
     os.mkdir(os.path.join(world.data, "stats.json"))
-    world.start_accessibility()
-    world.start_minimized()
+    world.start_with_eye_rest_due("zh-CN")
     ui = world.ui
 
-    ui.press("直接打卡", timeout=90)
-    ui.wait_shown("本次提醒未能记录", timeout=20, window=HUD)
+    ui.press_until("直接打卡", "the refusal", lambda: ui.shows("本次提醒未能记录", HUD))
     ui.wait_shown("(os error 21)", timeout=5, window=HUD)
     buttons = [n for _, role, n, _ in ui.nodes(HUD) if role in ("push button", "toggle button")]
     if buttons != ["关闭"]:

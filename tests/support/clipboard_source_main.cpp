@@ -7,12 +7,11 @@
 //
 // Takes the clipboard, prints "ready" on standard output once it holds it,
 // and serves it until it is ended, or a minute has passed.
-#include <gtk/gtk.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "support/other_program.h"
 
 namespace {
 
@@ -20,9 +19,8 @@ void give_uris(GtkClipboard*, GtkSelectionData* data, guint, gpointer uris) {
   gtk_selection_data_set_uris(data, static_cast<gchar**>(uris));
 }
 
-gboolean say_ready(gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
+gboolean on_idle(gpointer) {
+  mv::test::say_ready();
   return G_SOURCE_REMOVE;
 }
 
@@ -35,11 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mv_clipboard_source image FILE | uris URI...\n");
     return 2;
   }
-  ::setenv("GDK_BACKEND", "x11", 1);
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "mv_clipboard_source: no display\n");
-    return 1;
-  }
+  if (!mv::test::start_other_program("mv_clipboard_source")) return 1;
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   std::vector<gchar*> list(argv + 2, argv + argc);
   list.push_back(nullptr);
@@ -59,14 +53,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  g_idle_add(say_ready, nullptr);
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-  gtk_main();
+  g_idle_add(on_idle, nullptr);
+  mv::test::serve_for_a_minute();
   return 0;
 }
