@@ -29,8 +29,11 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}', '*.test.ts'],
-    // The suite runs beside the native build and the desktop tests; on a loaded
-    // machine a walk through a fake-timer routine can take longer than the default 5 s.
-    testTimeout: 30000,
+    // The popup tests step whole breaks and guided runs frame by frame; on a
+    // machine that builds and tests other things at the same time that
+    // outlasts the default five seconds, and one test cut off takes the
+    // rest of its file with it.
+    testTimeout: 30_000,
+    setupFiles: ['src/test/setup.ts'],
   },
 });

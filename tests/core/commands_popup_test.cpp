@@ -328,15 +328,16 @@ TEST_F(CommandCompletePopup, FinishedCountdownIsSwitchedOff) {
   }
 }
 
-TEST_F(CommandCompletePopup, FailedStatisticsSaveStillClosesTheWindows) {
+TEST_F(CommandCompletePopup, FailedStatisticsSaveLeavesTheWindowsForTheError) {
   const std::string error = block_store("stats.json");
   ActivePopupPayload p = start_popup("builtin-hydration");
   Reply r = invoke("complete_popup_action",
                    answer("builtin-hydration", "complete", "\"sessionId\":\"" + p.session_id + "\""));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.text, error);
-  // The windows must not stay on screen with buttons that answer nothing.
-  EXPECT_EQ(popups.jobs(), std::vector<std::string>{"dismiss"});
+  // The page shows the error in the popup's window and closes it itself:
+  // closed here, the window would take the error with it.
+  EXPECT_TRUE(popups.jobs().empty());
   EXPECT_FALSE(shared->lock()->active_popup);
   EXPECT_TRUE(shared->lock()->stats_history.empty());
   EXPECT_FALSE(fs::exists(dir / "scheduler_state.json"));

@@ -195,6 +195,27 @@ TEST(GtkPageBridge, UriListGivesLocalPathsOnly) {
   for (const Case& c : cases) EXPECT_EQ(bridge::paths_from_uri_list(c.list), c.paths) << c.list;
 }
 
+TEST(GtkPageBridge, ClipboardAnswersCarryWhatThePageImports) {
+  // Copied files travel as dropped ones do, bytes that are not text escaped.
+  EXPECT_EQ(json::parse(bridge::clipboard_paths_json({"/tmp/a b.png", "/tmp/latin1-\xE9.png"})),
+            json::parse(R"({"paths": ["/tmp/a b.png", "/tmp/latin1-%E9.png"]})"));
+  EXPECT_EQ(json::parse(bridge::clipboard_image_json("image/jpeg", "/9j/")),
+            json::parse(R"({"image": {"mime": "image/jpeg", "name": "clipboard.jpg", "base64": "/9j/"}})"));
+
+  // A picture is read in a format the store takes as it is, else converted.
+  struct Case {
+    std::vector<std::string> offered;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {{"TARGETS", "image/bmp", "image/png", "image/jpeg"}, "image/png"},
+      {{"image/webp", "image/gif"}, "image/gif"},
+      {{"image/bmp", "image/x-icon"}, std::nullopt},
+      {{"UTF8_STRING", "text/plain"}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bridge::clipboard_image_target(c.offered), c.target) << c.offered.size();
+}
+
 TEST(GtkPageBridge, PercentDecodeRefusesMalformedEscapesAndNul) {
   struct Case {
     const char* in;

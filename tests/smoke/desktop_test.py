@@ -9,6 +9,23 @@ names and its texts read back.
       named in user-dirs.dirs), hold what the page built, and a second export
       of each never replaces the first.
 
+  desktop_test.py studio PROGRAM ARTIFACTS
+      From a cold start (only "--minimized" running, the dashboard never
+      opened), a due eye-rest reminder: "Form", then "Open in Studio" opens
+      the dashboard on the eye rest in the studio, not on the overview.
+
+  desktop_test.py unrecorded PROGRAM ARTIFACTS
+      A reminder answered while its statistics cannot be saved (stats.json
+      is a folder, so every save fails): the HUD stays and says, in the
+      page's language (Chinese here), that the reminder was not recorded,
+      with the system's reason and only a way to close; closing it closes
+      the window.
+
+  desktop_test.py paste PROGRAM ARTIFACTS CLIPBOARD_SOURCE
+      Another program copies a picture (as a screenshot tool does), then a
+      file (as a file manager does); Ctrl+V in a new rule's editor imports
+      each into the rule's media, and the title field stays empty.
+
   desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
       PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
       loopback HTTPS. Checking shows the newer version; installing shows its
@@ -32,6 +49,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 PR_SET_CHILD_SUBREAPER = 36
 UPDATE_VERSION = "99.0.0"
@@ -148,14 +166,27 @@ class Desktop:
                 continue
         return None
 
-    def nodes(self):
-        """Every node of the program's tree with its role, name and text, in
-        document order, as the walk reaches it: a search that finds what it
-        looks for stops there (a whole walk takes seconds)."""
+    def window(self, title):
+        """The program's window of that title, if it shows."""
         app = self.app()
-        if app is None:
+        for i in range(app.childCount if app is not None else 0):
+            try:
+                frame = app.getChildAtIndex(i)
+                if frame is not None and frame.name == title:
+                    return frame
+            except Exception:
+                continue
+        return None
+
+    def nodes(self, window=None):
+        """Every node of the program's tree (or of its window of that title)
+        with its role, name and text, in document order, as the walk reaches
+        it: a search that finds what it looks for stops there (a whole walk
+        takes seconds)."""
+        root = self.app() if window is None else self.window(window)
+        if root is None:
             return
-        stack = [app]
+        stack = [root]
         while stack:
             node = stack.pop()
             try:
@@ -195,6 +226,32 @@ class Desktop:
                 return
         action.doAction(0)
 
+    def find(self, role, name, window=None):
+        """The first node of that role whose name starts with `name`."""
+        for node, r, n, _ in self.nodes(window):
+            if r == role and n.startswith(name):
+                return node
+        return None
+
+    def click(self, node):
+        """A click of the pointer in the middle of the node, as a user's."""
+        box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "1"], check=True)
+
+    def press_until(self, name, what, probe, timeout=90.0):
+        """Presses the button until `probe` holds, as a user presses again: a
+        press in a new popup's first moments is held back (it may have been
+        meant for the popup before), and one made before the host's
+        "hud-payload-updated" refreshed the view is lost."""
+        self.press(name, timeout)
+        for _ in range(10):
+            try:
+                return eventually(what, probe, timeout=3)
+            except Failure:
+                self.press(name, timeout=10)
+        raise Failure(f'pressing "{name}" never gave {what}')
+
     def bring_into_view(self, name):
         """Scrolls the page so that the button shows (for screenshots)."""
         node = self.button(name)
@@ -213,11 +270,11 @@ class Desktop:
                     return None
         return None
 
-    def shows(self, fragment):
-        return any(fragment in name or fragment in text for _, _, name, text in self.nodes())
+    def shows(self, fragment, window=None):
+        return any(fragment in name or fragment in text for _, _, name, text in self.nodes(window))
 
-    def wait_shown(self, fragment, timeout=60.0):
-        eventually(f'"{fragment}" on screen', lambda: self.shows(fragment), timeout)
+    def wait_shown(self, fragment, timeout=60.0, window=None):
+        eventually(f'"{fragment}" on screen', lambda: self.shows(fragment, window), timeout)
 
 
 # ---- the test's world ---------------------------------------------------------------
@@ -270,6 +327,19 @@ class World:
         env.update(extra_env or {})
         self.app = self.procs.start([program or self.program], env, self.log_path("app.log"))
         self.wait_dashboard()
+
+    def start_with_eye_rest_due(self, language):
+        """The program as a login start leaves it (no dashboard), in that
+        language, after a program that stopped a minute ago missed the eye
+        rest: its reminder fires a few seconds after start."""
+        now = int(time.time())
+        self.write_store("settings.json", {"language": language, "auto_check_updates": False})
+        self.write_store("scheduler_state.json", {
+            "saved_at_ts": now - 60, "dnd_until_ts": None,
+            "entries": {"builtin-eye-rest": {"next_fire_ts": now - 30, "snoozed": False,
+                                             "last_fixed_minute_key": None}}})
+        self.start_accessibility()
+        self.app = self.procs.start([self.program, "--minimized"], dict(self.env), self.log_path("app.log"))
 
     def wait_dashboard(self, timeout=90.0):
         eventually("the dashboard", lambda: self.ui.button("Overview") is not None, timeout, interval=0.5)
@@ -386,6 +456,93 @@ def exports(world):
     log(f"download folder: {left}")
 
 
+DASHBOARD = "澜禾 Morvanith"
+
+
+def studio(world):
+    world.start_with_eye_rest_due("en")
+    ui = world.ui
+
+    ui.press_until("Form", "the guide view", lambda: ui.button("Open in Studio"))
+    if ui.window(DASHBOARD) is not None:
+        raise Failure("the dashboard opened before anyone asked for it")
+    ui.press("Open in Studio", timeout=10)
+    world.wait_dashboard()
+    # The studio on the eye rest: its guide and its routines, in the dashboard.
+    ui.wait_shown("20-20-20 Eye Rest", timeout=20, window=DASHBOARD)
+    ui.wait_shown("Routines", timeout=5, window=DASHBOARD)
+    ui.wait_shown("20s Distant Gaze", timeout=5, window=DASHBOARD)
+    world.screenshot("desktop-studio-from-popup.png")
+    log("the dashboard opened on the eye rest in the studio")
+
+
+def paste(world, clipboard_source):
+    pictures = os.path.join(world.work, "pictures")
+    os.makedirs(pictures)
+    shot, copied = os.path.join(pictures, "shot.png"), os.path.join(pictures, "copied file.png")
+    for path, colour in ((shot, "orange"), (copied, "steelblue")):
+        subprocess.run(["convert", "-size", "60x40", f"xc:{colour}", path], check=True)
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    world.start_program()
+    ui = world.ui
+
+    # The tab's name carries the number of reminders that are on.
+    eventually("the schedule tab", lambda: ui.find("push button", "Schedule", DASHBOARD)).queryAction().doAction(0)
+    ui.press("New Rule")
+    title = eventually("the title field", lambda: ui.find("entry", "Title", DASHBOARD), timeout=20)
+
+    def copy_and_paste(*argv):
+        source = world.procs.start([clipboard_source, *argv], world.env, world.log_path("clipboard.log"),
+                                   stdout=subprocess.PIPE)
+        if source.stdout.readline().strip() != b"ready":
+            raise Failure(f"the clipboard source did not take the clipboard for {argv}")
+        ui.click(title)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "ctrl+v"], check=True)
+        return source
+
+    source = copy_and_paste("image", shot)
+    eventually("the pasted picture in the editor", lambda: ui.button("Delete 1. Image"), timeout=30)
+    source.terminate()
+    source.wait()
+    copy_and_paste("uris", "file://" + urllib.parse.quote(copied))
+    eventually("the pasted file in the editor", lambda: ui.button("Delete 2. Image"), timeout=30)
+    world.screenshot("desktop-paste.png")
+
+    stored = sorted(os.listdir(os.path.join(world.data, "media", "user")))
+    copied_name = hashlib.sha256(read_bytes(copied)).hexdigest()[:20] + ".png"
+    if len(stored) != 2 or copied_name not in stored:
+        raise Failure(f"the media folder holds {stored}, not the picture and {copied_name}")
+    text = title.queryText()
+    if text.getText(0, text.characterCount) != "":
+        raise Failure("the paste put text into the title field")
+    log(f"pasted a picture and a copied file: {stored}")
+
+
+HUD = "Morvanith Reminder"
+
+
+def unrecorded(world):
+    os.mkdir(os.path.join(world.data, "stats.json"))
+    world.start_with_eye_rest_due("zh-CN")
+    ui = world.ui
+
+    ui.press_until("直接打卡", "the refusal", lambda: ui.shows("本次提醒未能记录", HUD))
+    ui.wait_shown("(os error 21)", timeout=5, window=HUD)
+    buttons = [n for _, role, n, _ in ui.nodes(HUD) if role in ("push button", "toggle button")]
+    if buttons != ["关闭"]:
+        raise Failure(f"the unrecorded reminder offers {buttons}")
+    world.screenshot("desktop-unrecorded.png")
+    if os.listdir(os.path.join(world.data, "stats.json")):
+        raise Failure("something was written into the statistics")
+    ui.press("关闭", timeout=5)
+    eventually("the HUD to close", lambda: ui.window(HUD) is None, timeout=20)
+    if world.app.poll() is not None:
+        raise Failure("the program ended")
+    log("the HUD said the reminder was not recorded, and closed when asked")
+
+
 def update(world, release_server):
     # The program runs from a copy that the update may replace.
     bin_dir = os.path.join(world.work, "bin")
@@ -458,7 +615,8 @@ def update(world, release_server):
 
 
 def main(argv):
-    if len(argv) < 4 or argv[1] not in ("exports", "update") or (argv[1] == "update" and len(argv) != 5):
+    if (len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "paste", "update")
+            or (argv[1] in ("update", "paste") and len(argv) != 5)):
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -468,6 +626,12 @@ def main(argv):
     try:
         if argv[1] == "exports":
             exports(world)
+        elif argv[1] == "studio":
+            studio(world)
+        elif argv[1] == "unrecorded":
+            unrecorded(world)
+        elif argv[1] == "paste":
+            paste(world, argv[4])
         else:
             update(world, argv[4])
         log("ok")

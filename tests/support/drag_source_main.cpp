@@ -7,11 +7,10 @@
 // text/uri-list, prints "ready" on standard output once the window is on
 // screen, and ends after a minute at the latest. Press the first button on
 // the window and move the pointer past GTK's drag threshold to start a drag.
-#include <gtk/gtk.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "support/other_program.h"
 
 namespace {
 
@@ -19,9 +18,8 @@ void give_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint
   gtk_selection_data_set_uris(data, static_cast<gchar**>(uris));
 }
 
-gboolean say_ready(GtkWidget*, GdkEvent*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
+gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer) {
+  mv::test::say_ready();
   return FALSE;
 }
 
@@ -32,11 +30,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mv_drag_source URI...\n");
     return 2;
   }
-  ::setenv("GDK_BACKEND", "x11", 1);
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "mv_drag_source: no display\n");
-    return 1;
-  }
+  if (!mv::test::start_other_program("mv_drag_source")) return 1;
   std::vector<gchar*> uris(argv + 1, argv + argc);
   uris.push_back(nullptr);
 
@@ -47,16 +41,9 @@ int main(int argc, char** argv) {
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(window, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(window, "drag-data-get", G_CALLBACK(give_uris), uris.data());
-  g_signal_connect(window, "map-event", G_CALLBACK(say_ready), nullptr);
+  g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
   gtk_widget_show(window);
-  gtk_main();
+  mv::test::serve_for_a_minute();
   return 0;
 }

@@ -107,6 +107,16 @@ async function windowGone(bench, page, label) {
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
 
+// A new popup's buttons take no press in its first 400 ms (a click meant for
+// the popup it replaced must not answer it).
+const PRESS_GUARD_MS = 400;
+
+/** Waits until the new popup shows the button and takes presses. */
+async function shown(page, name, options = {}) {
+  await button(page, name).waitFor(options);
+  await page.waitForTimeout(PRESS_GUARD_MS + 50);
+}
+
 describe('the reminder HUD', () => {
   for (const language of ['en', 'zh-CN']) {
     const en = language === 'en';
@@ -114,7 +124,7 @@ describe('the reminder HUD', () => {
       const tasks = tasksWithEnabled(['builtin-cervical']);
       await withPopupWindow({ settings: settingsIn(language), tasks }, async ({ bench, page, dir }) => {
         await bench.invoke('trigger_task_now', { taskId: 'builtin-cervical', modeOverride: null });
-        await button(page, en ? 'Start' : '开始跟练').waitFor();
+        await shown(page, en ? 'Start' : '开始跟练');
         await shoot(page, `hud-card-${language}.png`, bench);
 
         await button(page, en ? 'Form' : '要领').click();
@@ -142,6 +152,7 @@ describe('the reminder HUD', () => {
       ]);
       await withPopupWindow({ settings: settingsIn(language), tasks: [...tasksWithEnabled([]), task] }, async ({ bench, page, dir }) => {
         await bench.invoke('trigger_task_now', { taskId: 'custom-run', modeOverride: null });
+        await shown(page, en ? 'Start' : '开始跟练');
         await button(page, en ? 'Start' : '开始跟练').click();
         await page.getByTestId('run-phase').waitFor();
         await shoot(page, `hud-run-${language}.png`, bench);
@@ -161,6 +172,7 @@ describe('the reminder HUD', () => {
   it('"Done" during a run records at least 5 s under the routine\'s name', async () => {
     await withPopupWindow({ settings: settingsIn('en'), tasks: tasksWithEnabled([]) }, async ({ bench, page, dir }) => {
       await bench.invoke('trigger_task_now', { taskId: 'builtin-cervical', modeOverride: 'cervical-stretch' });
+      await shown(page, 'Start');
       await button(page, 'Start').click();
       await page.getByTestId('run-seconds').waitFor();
       await button(page, 'Pause').click();
@@ -178,6 +190,7 @@ describe('the reminder HUD', () => {
     const tasks = tasksWithEnabled(['builtin-cervical']);
     await withPopupWindow({ settings: settingsIn('en'), tasks }, async ({ bench, page, dir }) => {
       await bench.invoke('trigger_task_now', { taskId: 'builtin-cervical', modeOverride: null });
+      await shown(page, 'Snooze 5m');
       await button(page, 'Snooze 5m').focus();
       const before = nowSecs();
       await page.keyboard.press('Enter');
@@ -194,7 +207,7 @@ describe('the reminder HUD', () => {
     await withPopupWindow(
       { settings: settingsIn('en'), tasks, files: dueNow('builtin-eye-rest'), scheduler: true },
       async ({ bench, page, dir }) => {
-        await button(page, 'Skip').waitFor({ timeout: 20_000 });
+        await shown(page, 'Skip', { timeout: 20_000 });
         const popup = await bench.invoke('get_active_popup');
         assert.equal(popup.preview_only, false);
         const before = nowSecs();
@@ -212,7 +225,7 @@ describe('the reminder HUD', () => {
     const tasks = tasksWithEnabled(['builtin-hydration']);
     await withPopupWindow({ settings: settingsIn('en'), tasks }, async ({ bench, page, dir }) => {
       await bench.invoke('trigger_task_now', { taskId: 'builtin-hydration', modeOverride: null });
-      await page.getByTestId('water-block').waitFor();
+      await shown(page, '+300ml');
       await shoot(page, 'hud-water-en.png', bench);
       await button(page, '+300ml').click();
       await windowGone(bench, page, 'reminder-hud');
@@ -220,6 +233,27 @@ describe('the reminder HUD', () => {
       assert.equal(stats.water_ml, 300);
       assert.equal(stats.progress_ledger.hydration.value, 300);
       assert.equal(stats.logs[0].water_ml, 300);
+    });
+  });
+
+  it('a popup that replaces another under the pointer takes no press in its first 400 ms', async () => {
+    const tasks = tasksWithEnabled(['builtin-cervical', 'builtin-hydration']);
+    await withPopupWindow({ settings: settingsIn('en'), tasks }, async ({ bench, page, dir }) => {
+      await bench.invoke('trigger_task_now', { taskId: 'builtin-cervical', modeOverride: null });
+      await shown(page, 'Done');
+      // The water reminder takes the window just as the user clicks.
+      await bench.invoke('trigger_task_now', { taskId: 'builtin-hydration', modeOverride: null });
+      const started = Date.now();
+      await button(page, '+300ml').click();
+      assert.ok(Date.now() - started < PRESS_GUARD_MS, 'the click came too late to test the guard');
+      await page.waitForTimeout(300);
+      assert.equal(todayStats(dir), undefined, 'a click in the first moments answered the new popup');
+      assert.equal((await bench.invoke('get_active_popup')).task.id, 'builtin-hydration');
+
+      await page.waitForTimeout(PRESS_GUARD_MS);
+      await button(page, '+300ml').click();
+      await windowGone(bench, page, 'reminder-hud');
+      assert.equal(todayStats(dir).water_ml, 300);
     });
   });
 
@@ -233,10 +267,11 @@ describe('the reminder HUD', () => {
     try {
       await tab.listening('hud-payload-updated');
       await bench.invoke('trigger_task_now', { taskId: 'builtin-cervical', modeOverride: null });
+      await shown(tab.page, 'Done');
       await button(tab.page, 'Done').click();
       const alert = tab.page.getByRole('alert');
       await alert.waitFor();
-      assert.match(await alert.textContent(), /Not recorded/);
+      assert.match(await alert.textContent(), /This reminder was not recorded/);
       await shoot(tab.page, 'hud-refused-en.png', bench);
       await button(tab.page, 'Close').click();
       await alert.waitFor({ state: 'detached' });
@@ -286,6 +321,7 @@ describe('the break overlay', () => {
     const tasks = tasksWithEnabled(['builtin-eye-rest']).map((t) => (t.id === 'builtin-eye-rest' ? overlayTask(t.id) : t));
     await withPopupWindow({ settings: settingsIn('en'), tasks, window: OVERLAY }, async ({ bench, page, dir }) => {
       await bench.invoke('trigger_task_now', { taskId: 'builtin-eye-rest', modeOverride: null });
+      await shown(page, 'Snooze 5m');
       const before = nowSecs();
       await button(page, 'Snooze 5m').click();
       await windowGone(bench, page, 'break-overlay');
@@ -302,7 +338,7 @@ describe('the break overlay', () => {
       { settings: settingsIn('en'), tasks, files: dueNow('builtin-eye-rest'), scheduler: true, window: OVERLAY },
       async ({ bench, page, dir }) => {
         const skip = button(page, 'Hold to skip');
-        await skip.waitFor({ timeout: 20_000 });
+        await shown(page, 'Hold to skip', { timeout: 20_000 });
         await skip.hover();
         await page.mouse.down();
         await page.waitForTimeout(700);

@@ -195,8 +195,12 @@ Status complete_popup_action(const App& app, SharedAppState& shared, const Popup
   if (!failure) save_scheduler_state_quietly(*st, now);
   st.unlock();
 
-  app.popups->post_dismiss_popup_windows();
+  // A completion that could not be recorded leaves its window up: closing it
+  // here would take the page's error text with it, so the user would never
+  // learn that the break was lost. The page shows the error in place of its
+  // buttons and closes the window when the user has read it.
   if (failure) return make_error(*failure);
+  app.popups->post_dismiss_popup_windows();
   (void)emit_app_event(*app.host, "state-changed");
   return {};
 }

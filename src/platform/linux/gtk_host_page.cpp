@@ -210,6 +210,81 @@ bool shows_our_page(WebKitWebView* view) {
   return uri && bridge::is_app_url(uri);
 }
 
+// ---- the clipboard, read when the page pastes ----
+
+struct ClipboardRead {
+  std::shared_ptr<PendingReply> pending;
+  std::string mime;
+};
+
+void answer_image(ClipboardRead& job, std::string_view mime, const guchar* bytes, gsize size) {
+  gchar* base64 = g_base64_encode(bytes, std::min<gsize>(size, bridge::kClipboardImageCarried));
+  job.pending->answer(bridge::clipboard_image_json(mime, base64));
+  g_free(base64);
+}
+
+void on_clipboard_contents(GtkClipboard*, GtkSelectionData* data, gpointer p) {
+  std::unique_ptr<ClipboardRead> job(static_cast<ClipboardRead*>(p));
+  gint length = 0;
+  const guchar* bytes = data ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+  if (!bytes || length <= 0) {
+    job->pending->answer(std::string("{}"));
+    return;
+  }
+  answer_image(*job, job->mime, bytes, static_cast<gsize>(length));
+}
+
+// A picture offered only in formats the store does not take (a bitmap, say)
+// is converted to PNG.
+void on_clipboard_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer p) {
+  std::unique_ptr<ClipboardRead> job(static_cast<ClipboardRead*>(p));
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  if (!pixbuf || !gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
+    job->pending->answer(error ? make_error(error->message) : Result<std::string>(std::string("{}")));
+    g_clear_error(&error);
+    return;
+  }
+  answer_image(*job, "image/png", reinterpret_cast<const guchar*>(buffer), size);
+  g_free(buffer);
+}
+
+void on_clipboard_uris(GtkClipboard*, gchar** uris, gpointer p) {
+  std::unique_ptr<ClipboardRead> job(static_cast<ClipboardRead*>(p));
+  std::string list;
+  for (gchar** u = uris; u && *u; ++u) list.append(*u).append("\r\n");
+  // The same reading as a drop's uri-list: local files only.
+  job->pending->answer(bridge::clipboard_paths_json(bridge::paths_from_uri_list(list)));
+}
+
+void on_clipboard_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer p) {
+  auto* job = static_cast<ClipboardRead*>(p);
+  std::vector<std::string> offered;
+  for (gint i = 0; i < count; ++i) {
+    gchar* name = gdk_atom_name(atoms[i]);
+    offered.emplace_back(name ? name : "");
+    g_free(name);
+  }
+  // Copied files first: a file manager may offer a picture of them too.
+  if (std::find(offered.begin(), offered.end(), "text/uri-list") != offered.end()) {
+    gtk_clipboard_request_uris(clipboard, on_clipboard_uris, job);
+  } else if (auto target = bridge::clipboard_image_target(offered)) {
+    job->mime = *target;
+    gtk_clipboard_request_contents(clipboard, gdk_atom_intern(target->c_str(), FALSE), on_clipboard_contents, job);
+  } else if (count > 0 && gtk_targets_include_image(atoms, count, FALSE)) {
+    gtk_clipboard_request_image(clipboard, on_clipboard_image, job);
+  } else {
+    job->pending->answer(std::string("{}"));
+    delete job;
+  }
+}
+
+void read_clipboard_media(HostWindow& w, std::shared_ptr<PendingReply> pending) {
+  GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(w.view), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_targets(clipboard, on_clipboard_targets, new ClipboardRead{std::move(pending), {}});
+}
+
 gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* w = static_cast<HostWindow*>(data);
@@ -229,6 +304,16 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   Invocation invocation;
   invocation.window_label = w->label;
   invocation.command = message["cmd"].get<std::string>();
+  if (invocation.command == bridge::kClipboardCommand) {
+    // The clipboard lives here, with the windows; only the dashboard, where
+    // the editor is, reads it.
+    if (w->label == bridge::kClipboardWindow) {
+      read_clipboard_media(*w, std::move(pending));
+    } else {
+      pending->answer(make_error("refused: only the dashboard reads the clipboard"));
+    }
+    return TRUE;
+  }
   invocation.args_json = "{}";
   if (message.contains("args") && message["args"].is_string()) {
     invocation.args_json = message["args"].get<std::string>();

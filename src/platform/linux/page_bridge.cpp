@@ -57,6 +57,14 @@ std::string emit_call(const json& message) {
   return "window.__MORVANITH__&&window.__MORVANITH__.__emit(" + js_literal(message) + ");";
 }
 
+// A path is bytes; the page's channel carries text. Whatever is not UTF-8
+// travels percent-encoded, and the import decodes it back.
+json carried_paths(const std::vector<std::string>& paths) {
+  json carried = json::array();
+  for (const std::string& path : paths) carried.push_back(percent_encode_invalid_utf8(path));
+  return carried;
+}
+
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -110,13 +118,34 @@ std::string drag_drop_script(DragKind kind, double x, double y, const std::vecto
   json drag = {{"type", kNames[static_cast<int>(kind)]}};
   if (kind != DragKind::Leave) drag["position"] = {{"x", x}, {"y", y}};
   if (kind == DragKind::Drop) {
-    // A path is bytes; the page's channel carries text. Whatever is not
-    // UTF-8 travels percent-encoded, and the import decodes it back.
-    json carried = json::array();
-    for (const std::string& path : paths) carried.push_back(percent_encode_invalid_utf8(path));
-    drag["paths"] = std::move(carried);
+    drag["paths"] = carried_paths(paths);
   }
   return emit_call(json{{"dragDrop", std::move(drag)}});
+}
+
+std::string clipboard_paths_json(const std::vector<std::string>& paths) {
+  return json{{"paths", carried_paths(paths)}}.dump();
+}
+
+std::string clipboard_image_json(std::string_view mime, std::string_view base64) {
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"image/png", "clipboard.png"}, {"image/jpeg", "clipboard.jpg"},
+      {"image/gif", "clipboard.gif"}, {"image/webp", "clipboard.webp"}};
+  std::string name = "clipboard";
+  for (const auto& [type, file] : kNames) {
+    if (type == mime) name = file;
+  }
+  return json{{"image", {{"mime", std::string(mime)}, {"name", name}, {"base64", std::string(base64)}}}}.dump();
+}
+
+std::optional<std::string> clipboard_image_target(const std::vector<std::string>& offered) {
+  static constexpr std::string_view kTaken[] = {"image/png", "image/jpeg", "image/gif", "image/webp"};
+  for (std::string_view type : kTaken) {
+    for (const std::string& o : offered) {
+      if (o == type) return o;
+    }
+  }
+  return std::nullopt;
 }
 
 Result<std::string> loopback_origin(std::string_view base) {

@@ -72,6 +72,24 @@ Result<std::string> loopback_origin(std::string_view media_base);
 // video, and the loopback media origin when there is one. No remote origin.
 std::string content_security_policy(const std::optional<std::string>& media_origin);
 
+// The engine hands the page no clipboard files, so when the user pastes into
+// the task editor the page asks the host with this command (dashboard only)
+// what the clipboard holds. The answer is {"paths": [...]} for copied files
+// (a text/uri-list, carried as drops carry theirs), {"image": {"mime",
+// "name", "base64"}} for a picture, or {} for nothing the page could import.
+inline constexpr std::string_view kClipboardCommand = "read_clipboard_media";
+inline constexpr std::string_view kClipboardWindow = "main";
+// A picture larger than the media store takes (15 MiB) is refused for its
+// size alone, in the user's language: one byte past that limit is all of it
+// that needs to cross to the page.
+inline constexpr std::size_t kClipboardImageCarried = 15 * 1024 * 1024 + 1;
+
+std::string clipboard_paths_json(const std::vector<std::string>& paths);
+std::string clipboard_image_json(std::string_view mime, std::string_view base64);
+// The clipboard target a picture is read from as it is: the first of the
+// formats the media store takes that the clipboard offers.
+std::optional<std::string> clipboard_image_target(const std::vector<std::string>& offered);
+
 // The local file paths of a text/uri-list (file: addresses only), as bytes.
 std::vector<std::string> paths_from_uri_list(std::string_view uri_list);
 

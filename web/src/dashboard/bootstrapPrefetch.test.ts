@@ -68,4 +68,26 @@ describe('bootstrap prefetch', () => {
     await expect(takeBootstrap()).resolves.toMatchObject({ app_version: '0.1.18' });
     expect(fake.callsOf('get_bootstrap_data')).toHaveLength(2);
   });
+
+  // The kind a popup asked for is handed out by one native read only: the
+  // shell must get it whether it mounts before or after the early read settles.
+  it.each([
+    { when: 'before the early read settled', takeEarly: true },
+    { when: 'after the early read settled', takeEarly: false },
+  ])("hands the early read's exercise kind to the shell exactly once, mounted $when", async ({ takeEarly }) => {
+    const fake = installFakeBridge();
+    const first = deferred<BootstrapData>();
+    fake.onInvoke(() => first.promise);
+    const kept = bootstrapPrefetch('');
+    const early = takeEarly ? takeBootstrap() : null;
+    first.resolve(makeBootstrap({ initial_workout_kind: 'eye_rest' }));
+    await kept;
+    await settle();
+
+    // The native side has handed the kind out: later reads carry none.
+    fake.onInvoke(() => makeBootstrap({ initial_workout_kind: null }));
+    const taken = [await (early ?? takeBootstrap()), await takeBootstrap(), await takeBootstrap()];
+    expect(taken.map((d) => d.initial_workout_kind)).toEqual(['eye_rest', null, null]);
+    expect(fake.callsOf('get_bootstrap_data')).toHaveLength(3);
+  });
 });

@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ActivePopupPayload, ReminderTask } from '../ipc/records';
 import { advance, makePopup as makeHudPopup, popupSidePerTest, type PopupSide } from '../test/popupTestKit';
 import { BreakOverlay } from './BreakOverlay';
+import { PRESS_GUARD_MS } from './usePressGuard';
 
 let side: PopupSide;
 
@@ -49,6 +50,9 @@ async function mount(popup: ActivePopupPayload | null) {
   await advance(0);
   side.startClock();
 }
+
+/** Until then a new popup's buttons take no press. */
+const pastGuard = () => advance(PRESS_GUARD_MS);
 
 popupSidePerTest((installed) => (side = installed));
 
@@ -114,6 +118,7 @@ describe('the timed break', () => {
 
   it('snoozes for five minutes', async () => {
     await mount(makePopup(plain(), { language: 'zh-CN' }));
+    await pastGuard();
     fireEvent.click(button('推迟 5 分钟'));
     await advance(100);
     expect(sent()).toEqual([expect.objectContaining({ action: 'snooze', snoozeMinutes: 5 })]);
@@ -143,6 +148,7 @@ describe('the timed break', () => {
 describe('hold to skip', () => {
   it('sends nothing for a hold released after a second, and empties the fill', async () => {
     await mount(makePopup(plain()));
+    await pastGuard();
     const skip = button('Hold to skip');
     fireEvent.pointerDown(skip);
     await advance(1_000, 40);
@@ -156,6 +162,7 @@ describe('hold to skip', () => {
 
   it('skips after 1.2 s held, by mouse or by keyboard', async () => {
     await mount(makePopup(plain()));
+    await pastGuard();
     const skip = button('Hold to skip');
     fireEvent.pointerDown(skip);
     await advance(1_240, 40);
@@ -163,7 +170,7 @@ describe('hold to skip', () => {
 
     side.current = makePopup(plain(), { session_id: 'session-2' });
     await act(async () => side.bridge.emit('hud-payload-updated', null));
-    await advance(100);
+    await pastGuard();
     fireEvent.pointerUp(skip);
     fireEvent.keyDown(skip, { key: ' ' });
     fireEvent.keyDown(skip, { key: ' ', repeat: true });
@@ -182,21 +189,41 @@ describe('hold to skip', () => {
   });
 });
 
+describe('a new popup under the pointer', () => {
+  it('takes no click or hold in its first 400 ms', async () => {
+    await mount(makePopup(plain()));
+    await pastGuard();
+    side.current = makePopup({ ...plain(), id: 'custom-other' }, { session_id: 'session-2' });
+    await act(async () => side.bridge.emit('hud-payload-updated', null));
+    await advance(20);
+    fireEvent.click(button('Complete'));
+    fireEvent.pointerDown(button('Hold to skip'));
+    await advance(PRESS_GUARD_MS + 1_300, 40);
+    expect(sent()).toEqual([]);
+    fireEvent.click(button('Complete'));
+    await advance(40);
+    expect(sent()).toEqual([expect.objectContaining({ sessionId: 'session-2', action: 'complete' })]);
+  });
+});
+
 describe('a refused answer', () => {
-  it('shows the error, lets the buttons work again and lets the user close', async () => {
+  // The native side has ended the popup unrecorded: buttons that answer
+  // nothing any more give way to the error and a way to close the window.
+  it('shows the error in place of the buttons, stops the countdown and lets the user close', async () => {
     const close = vi.spyOn(window, 'close').mockImplementation(() => {});
     side.refuseWith = 'Read-only file system';
     await mount(makePopup(plain()));
+    await pastGuard();
     fireEvent.click(button('Complete'));
     await advance(100);
-    expect(screen.getByRole('alert').textContent).toContain('Read-only file system');
-    side.refuseWith = null;
-    fireEvent.click(button('Snooze 5m'));
-    await advance(100);
-    expect(sent().map((a) => a?.action)).toEqual(['complete', 'snooze']);
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toContain('This reminder was not recorded');
+    expect(alert.textContent).toContain('Read-only file system');
+    expect(screen.getAllByRole('button').map((b) => b.textContent?.trim())).toEqual(['Close']);
+    await advance(30_000, 250);
+    expect(sent().map((a) => a?.action)).toEqual(['complete']);
     fireEvent.click(button('Close'));
     expect(close).toHaveBeenCalled();
-    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 

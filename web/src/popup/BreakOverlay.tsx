@@ -11,6 +11,7 @@ import type { ActivePopupPayload } from '../ipc/records';
 import { BREAK_MAX_STEP_MS, breakPlan, breakPosition, phaseAt } from './breakTiming';
 import type { Outcome } from './hudCard';
 import { PopupRefusal } from './PopupRefusal';
+import { usePressGuard } from './usePressGuard';
 import { errorText, popupSessionKey, sendOutcome } from './popupSession';
 import { useFrameClock } from './useFrameClock';
 import { useHoldToSkip } from './useHoldToSkip';
@@ -32,6 +33,7 @@ export function BreakOverlay() {
   const arrivalKey = useRef<string | null>(null);
   const phaseKey = useRef('0:0');
 
+  const guardProps = usePressGuard(popup ? popupSessionKey(popup) : null);
   const locale = normaliseLocale(popup?.language);
   const texts = dictionaryFor(locale);
   const guide = useMemo(() => (popup ? guideOf(popup) : null), [popup]);
@@ -52,10 +54,10 @@ export function BreakOverlay() {
     if (completedKey.current === key) return;
     completedKey.current = key;
     sendOutcome(held, outcome).catch((err: unknown) => {
-      // A refused answer must not leave every button dead behind a window
-      // that covers the screen: the buttons work again and the text says why.
-      if (completedKey.current === key) completedKey.current = null;
-      setRefusal(errorText(err));
+      // The native side has ended the popup without recording it and left
+      // the window up so that the user learns it: its buttons would answer
+      // nothing now, so the error and a way to close take their place.
+      if (completedKey.current === key) setRefusal(errorText(err));
     });
   }, []);
 
@@ -101,7 +103,7 @@ export function BreakOverlay() {
 
   const cueVolume = Math.max(0.05, popup?.sound_volume ?? 0.7);
   const soundOn = popup?.sound_enabled !== false;
-  const running = popup !== null && elapsed < totalMs;
+  const running = popup !== null && elapsed < totalMs && refusal === null;
   useFrameClock(running, BREAK_MAX_STEP_MS, (dt, redrawDue) => {
     const before = breakPosition(plan, elapsedRef.current);
     const next = Math.min(totalMs, elapsedRef.current + dt);
@@ -162,6 +164,7 @@ export function BreakOverlay() {
       data-theme="light"
       lang={locale}
       className="flex h-screen w-screen items-center justify-center overflow-auto bg-[#F5F5F2]/95 p-8 text-[var(--mv-ink)] backdrop-blur-2xl select-none"
+      {...guardProps}
     >
       <main className="flex w-full max-w-[448px] flex-col items-center gap-5 text-center">
         <div className="flex flex-wrap items-center justify-center gap-2">
@@ -228,47 +231,50 @@ export function BreakOverlay() {
             </>
           )}
         </div>
-        <div className="flex w-full flex-wrap justify-center gap-2">
-          <button
-            type="button"
-            className="mv-btn-primary h-10 px-5 text-[14px]"
-            onClick={() =>
-              completeOnce({
-                action: 'complete',
-                trainedSeconds: Math.max(1, Math.round(elapsedRef.current / 1000)),
-                modeName: routine?.name ?? null,
-              })
-            }
-          >
-            <Check size={16} aria-hidden />
-            {texts.overlay.completeBtn}
-          </button>
-          <button
-            type="button"
-            className="mv-btn-secondary h-10 px-5 text-[14px]"
-            onClick={() => completeOnce({ action: 'snooze', snoozeMinutes: 5 })}
-          >
-            {texts.overlay.snooze5m}
-          </button>
-          <button
-            type="button"
-            className="mv-btn-secondary relative h-10 overflow-hidden px-5 text-[14px]"
-            style={{
-              backgroundImage: `linear-gradient(to right, ${SKIP_FILL} ${hold.progress}%, transparent ${hold.progress}%)`,
-            }}
-            data-progress={Math.round(hold.progress)}
-            onPointerDown={hold.press}
-            onPointerUp={hold.release}
-            onPointerLeave={hold.release}
-            onPointerCancel={hold.release}
-            onKeyDown={(e) => onSkipKey(e, true)}
-            onKeyUp={(e) => onSkipKey(e, false)}
-            onBlur={hold.release}
-          >
-            {texts.overlay.holdToSkip}
-          </button>
-        </div>
-        {refusal !== null && <PopupRefusal message={refusal} locale={locale} onClose={() => setRefusal(null)} />}
+        {refusal !== null ? (
+          <PopupRefusal message={refusal} locale={locale} onClose={() => setRefusal(null)} />
+        ) : (
+          <div className="flex w-full flex-wrap justify-center gap-2">
+            <button
+              type="button"
+              className="mv-btn-primary h-10 px-5 text-[14px]"
+              onClick={() =>
+                completeOnce({
+                  action: 'complete',
+                  trainedSeconds: Math.max(1, Math.round(elapsedRef.current / 1000)),
+                  modeName: routine?.name ?? null,
+                })
+              }
+            >
+              <Check size={16} aria-hidden />
+              {texts.overlay.completeBtn}
+            </button>
+            <button
+              type="button"
+              className="mv-btn-secondary h-10 px-5 text-[14px]"
+              onClick={() => completeOnce({ action: 'snooze', snoozeMinutes: 5 })}
+            >
+              {texts.overlay.snooze5m}
+            </button>
+            <button
+              type="button"
+              className="mv-btn-secondary relative h-10 overflow-hidden px-5 text-[14px]"
+              style={{
+                backgroundImage: `linear-gradient(to right, ${SKIP_FILL} ${hold.progress}%, transparent ${hold.progress}%)`,
+              }}
+              data-progress={Math.round(hold.progress)}
+              onPointerDown={hold.press}
+              onPointerUp={hold.release}
+              onPointerLeave={hold.release}
+              onPointerCancel={hold.release}
+              onKeyDown={(e) => onSkipKey(e, true)}
+              onKeyUp={(e) => onSkipKey(e, false)}
+              onBlur={hold.release}
+            >
+              {texts.overlay.holdToSkip}
+            </button>
+          </div>
+        )}
       </main>
     </div>
   );

@@ -9,6 +9,7 @@ import { useLocale, useTexts } from '../i18n';
 import type { ActivePopupPayload } from '../ipc/records';
 import { cardButtons, goalBlock, waterBlock, type CardButton, type GoalBlock } from './hudCard';
 import { POPUP_TEXTS } from './popupTexts';
+import type { PressGuardProps } from './usePressGuard';
 
 const BTN = 'h-9 px-3 text-[13px]';
 
@@ -413,9 +414,17 @@ export function FinishedView() {
 }
 
 /** The HUD's panel: the window less an 8 px margin. */
-export function HudPanel({ locale, children }: { locale: string; children: ReactNode }) {
+export function HudPanel({
+  locale,
+  guard,
+  children,
+}: {
+  locale: string;
+  guard?: PressGuardProps;
+  children: ReactNode;
+}) {
   return (
-    <div className="h-screen w-screen p-2" lang={locale}>
+    <div className="h-screen w-screen p-2" lang={locale} {...guard}>
       <section
         className="animate-hud-in flex h-full flex-col overflow-hidden rounded-2xl border border-[var(--mv-hud-border)] bg-[var(--mv-hud-bg)] text-[var(--mv-hud-ink)] shadow-[var(--mv-shadow-hud)] backdrop-blur-2xl"
         data-testid="hud-panel"

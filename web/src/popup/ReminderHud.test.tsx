@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ActivePopupPayload, DailyGoalSpec, ReminderTask } from '../ipc/records';
+import { PRESS_GUARD_MS } from './usePressGuard';
 import { advance, makePopup, popupSidePerTest, type PopupSide } from '../test/popupTestKit';
 import { ReminderHud } from './ReminderHud';
 
@@ -51,10 +52,11 @@ const paced = (target_count: number | null): DailyGoalSpec => ({
 const sent = () => side.sent();
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 
+/** Shows the popup and waits until its buttons take presses. */
 async function mount(popup: ActivePopupPayload | null) {
   side.current = popup;
   render(<ReminderHud />);
-  await advance(40);
+  await advance(40 + PRESS_GUARD_MS);
 }
 
 async function press(name: string | RegExp) {
@@ -91,9 +93,29 @@ describe('the HUD card', () => {
 
     side.current = makePopup({ id: 'builtin-cervical', kind: 'cervical' }, { session_id: 'session-2' });
     await act(async () => side.bridge.emit('hud-payload-updated', null));
-    await advance(40);
+    await advance(40 + PRESS_GUARD_MS);
     await press('Snooze 5m');
     expect(sent()[1]).toMatchObject({ sessionId: 'session-2', action: 'snooze', snoozeMinutes: 5 });
+  });
+
+  it('takes no press in the first 400 ms of a popup that replaced another under the pointer', async () => {
+    await mount(makePopup({ id: 'builtin-cervical', kind: 'cervical' }));
+    side.current = makePopup({ id: 'builtin-hydration', kind: 'hydration' }, { session_id: 'session-2' });
+    await act(async () => side.bridge.emit('hud-payload-updated', null));
+    await advance(20);
+    // The click meant for the popup before lands on the new one's buttons.
+    for (const name of ['Log +200ml', 'In 10m', 'Skip']) fireEvent.click(button(name));
+    await advance(PRESS_GUARD_MS - 60);
+    fireEvent.click(button('Log +200ml'));
+    await advance(40);
+    expect(sent()).toEqual([]);
+    // The same popup fetched again is nothing new: presses count at once.
+    await act(async () => side.bridge.emit('hud-payload-updated', null));
+    await advance(20);
+    await press('Log +200ml');
+    expect(sent()).toEqual([
+      expect.objectContaining({ sessionId: 'session-2', action: 'complete', waterMlAdded: 200 }),
+    ]);
   });
 
   it('sends a null session id for a popup without one', async () => {

@@ -15,6 +15,7 @@ import { PopupRefusal } from './PopupRefusal';
 import { errorText, popupSessionKey, sendOutcome } from './popupSession';
 import { useFrameClock } from './useFrameClock';
 import { usePopupFeed, type FeedReason } from './usePopupFeed';
+import { usePressGuard } from './usePressGuard';
 
 /** How long the finished run stays on screen before it is recorded. */
 export const FINISH_DELAY_MS = 1000;
@@ -101,6 +102,7 @@ export function ReminderHud() {
   });
 
   const popup = state.popup;
+  const guard = usePressGuard(popup ? popupSessionKey(popup) : null);
   const locale: Locale = normaliseLocale(popup?.language);
   const {
     guide,
@@ -282,7 +284,7 @@ export function ReminderHud() {
   if (!popup) {
     if (refusal === null) return null;
     return (
-      <HudPanel locale={refusal.locale}>
+      <HudPanel locale={refusal.locale} guard={guard}>
         <div className="flex flex-1 items-center p-4">
           <PopupRefusal message={refusal.message} locale={refusal.locale} onClose={() => setRefusal(null)} />
         </div>
@@ -345,7 +347,7 @@ export function ReminderHud() {
 
   return (
     <TextsProvider locale={locale}>
-      <HudPanel locale={locale}>
+      <HudPanel locale={locale} guard={guard}>
         <HudHeader
           popup={popup}
           privacy={state.privacy}

@@ -3,6 +3,6 @@
 import type { Locale } from '../i18n';
 
 export const POPUP_TEXTS = {
-  en: { skip: 'Skip', sound: 'Cue sounds', close: 'Close', refused: 'Not recorded' },
-  'zh-CN': { skip: '跳过', sound: '提示音', close: '关闭', refused: '未能记录' },
+  en: { skip: 'Skip', sound: 'Cue sounds', close: 'Close', refused: 'This reminder was not recorded' },
+  'zh-CN': { skip: '跳过', sound: '提示音', close: '关闭', refused: '本次提醒未能记录' },
 } as const satisfies Record<Locale, Record<string, string>>;

@@ -518,16 +518,56 @@ describe('media of a custom rule', () => {
     expect(dropHandlers.size).toBe(0);
   });
 
-  it('pasted files are uploaded; a paste without files is left alone', async () => {
+  it('pasted files are uploaded as they come', async () => {
     renderTab();
     openNewRule();
     const file = new File([new Uint8Array([9])], 'shot.png');
     const withFiles = fireEvent.paste(inEditor().getByTestId('editor-title'), { clipboardData: { files: [file] } });
     expect(withFiles).toBe(false);
     await waitFor(() => expect(tiles()).toHaveLength(1));
-    const plain = fireEvent.paste(inEditor().getByTestId('editor-title'), { clipboardData: { files: [] } });
-    expect(plain).toBe(true);
-    expect(fake.rawCalls).toHaveLength(1);
+    expect(fake.callsOf('read_clipboard_media')).toHaveLength(0);
+  });
+
+  // The engine hands the page no clipboard files: the host reads them.
+  it.each([
+    { held: 'copied files', answer: { paths: ['/home/me/a.png', '/home/me/b%E9.webm'] }, tiles: 2 },
+    {
+      held: 'a picture',
+      answer: { image: { mime: 'image/png', name: 'clipboard.png', base64: 'iVBORw==' } },
+      tiles: 1,
+    },
+    { held: 'nothing usable', answer: {}, tiles: 0 },
+  ])("a paste inside the program imports $held from the host's clipboard", async ({ answer, tiles: count }) => {
+    fake.onInvoke((cmd, args) => {
+      if (cmd === 'read_clipboard_media') return answer;
+      if (cmd === 'import_user_media_path') return onImportPath(args!.sourcePath as string);
+      throw `unexpected ${cmd}`;
+    });
+    renderTab();
+    openNewRule();
+    const pasted = fireEvent.paste(inEditor().getByTestId('editor-title'), { clipboardData: { files: [], types: [] } });
+    expect(pasted).toBe(false);
+    await waitFor(() => expect(fake.callsOf('read_clipboard_media')).toHaveLength(1));
+    await waitFor(() => expect(tiles()).toHaveLength(count));
+    expect(fake.callsOf('import_user_media_path').map((c) => c.args!.sourcePath)).toEqual(answer.paths ?? []);
+    expect(fake.rawCalls.map((c) => [c.headers['x-file-name'], [...(c.body as Uint8Array)]])).toEqual(
+      answer.image ? [['clipboard.png', [0x89, 0x50, 0x4e, 0x47]]] : [],
+    );
+    expect(screen.queryByTestId('editor-error')).toBeNull();
+  });
+
+  it('text pasted into a field stays text; a failed clipboard read shows its error', async () => {
+    fake.onInvoke(() => {
+      throw 'the clipboard is gone';
+    });
+    renderTab();
+    openNewRule();
+    const text = { files: [], types: ['text/plain'], getData: () => 'Stretch' };
+    expect(fireEvent.paste(inEditor().getByTestId('editor-title'), { clipboardData: text })).toBe(true);
+    expect(fake.callsOf('read_clipboard_media')).toHaveLength(0);
+
+    fireEvent.paste(inEditor().getByTestId('editor-drop-zone'), { clipboardData: { ...text, types: ['text/plain'] } });
+    await waitFor(() => expect(inEditor().getByTestId('editor-error').textContent).toBe('the clipboard is gone'));
   });
 
   it('media tiles move and go; a removed medium leaves its steps on the primary one', async () => {

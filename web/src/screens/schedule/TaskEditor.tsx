@@ -9,6 +9,7 @@ import { SOUND_OPTIONS } from '../../exercise';
 import { localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
 import { isDesktopShell, subscribeDragDrop } from '../../ipc/bridge';
+import { pasteMayHoldMedia } from '../../ipc/clipboard';
 import { FieldLabel } from './editorFields';
 import { GoalFields } from './GoalFields';
 import { MediaSection } from './MediaSection';
@@ -81,9 +82,13 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
           onPaste={(e) => {
             if (!custom || busy) return;
             const files = [...e.clipboardData.files];
-            if (files.length === 0) return;
-            e.preventDefault();
-            void editor.importFiles(files);
+            if (files.length > 0) {
+              e.preventDefault();
+              void editor.importFiles(files);
+            } else if (isDesktopShell() && pasteMayHoldMedia(e.clipboardData, e.target)) {
+              e.preventDefault();
+              void editor.importClipboard();
+            }
           }}
         >
           <header className="flex items-center justify-between gap-3 border-b border-(--mv-border) px-5 py-3.5">

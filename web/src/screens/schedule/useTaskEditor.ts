@@ -5,6 +5,7 @@
 // changes nothing.
 import { useCallback, useRef, useState } from 'react';
 import { useTexts } from '../../i18n';
+import { clipboardImageFile, readClipboardMedia, type ClipboardMedia } from '../../ipc/clipboard';
 import { IpcClient, type UploadFile } from '../../ipc/IpcClient';
 import type { MediaAsset, ReminderTask } from '../../ipc/records';
 import { INITIAL_TIME_TO_ADD, initialQuickStepsText, saveRefusal, taskToSave, withAssetsAdded } from './editorModel';
@@ -34,6 +35,8 @@ export interface TaskEditorControls extends TaskEditorState {
   isCurrent: (session: number) => boolean;
   importFiles: (files: readonly UploadFile[]) => Promise<void>;
   importPaths: (paths: readonly string[]) => Promise<void>;
+  /** Imports the files or the picture the host finds on the clipboard. */
+  importClipboard: () => Promise<void>;
   save: () => Promise<void>;
 }
 
@@ -111,6 +114,21 @@ export function useTaskEditor(onSaved: () => void): TaskEditorControls {
     (paths: readonly string[]) => runImport(paths, (p) => IpcClient.importUserMediaPath(p)),
     [runImport],
   );
+  // Inside the program a paste carries no files: the host reads the
+  // clipboard, and its files or picture come in as a drop or a pick would.
+  const importClipboard = useCallback(async () => {
+    const mine = sessionRef.current;
+    let media: ClipboardMedia;
+    try {
+      media = await readClipboardMedia();
+    } catch (err) {
+      if (isCurrent(mine)) setError(errorText(err));
+      return;
+    }
+    if (!isCurrent(mine)) return;
+    if (media.paths && media.paths.length > 0) await importPaths(media.paths);
+    else if (media.image) await importFiles([clipboardImageFile(media.image)]);
+  }, [isCurrent, importPaths, importFiles]);
 
   const save = async () => {
     const task = workingRef.current;
@@ -157,6 +175,7 @@ export function useTaskEditor(onSaved: () => void): TaskEditorControls {
     isCurrent,
     importFiles,
     importPaths,
+    importClipboard,
     save,
   };
 }
