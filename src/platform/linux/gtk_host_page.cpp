@@ -174,13 +174,13 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(reply, result.error().c_str());
       return;
     }
-    // jsc_value_new_from_json gives NULL for text that is not JSON, and a
-    // NULL value must never reach the reply.
-    JSCValue* value = is_json(result.value()) ? jsc_value_new_from_json(context, result.value().c_str()) : nullptr;
-    if (!value) {
-      webkit_script_message_reply_return_error_message(reply, "the command's result is not JSON");
-      return;
-    }
+    // The answer goes as one string, which the page's bridge parses: a
+    // value built here was copied into the page object by object, seconds
+    // for a full statistics history. The bridge also refuses text that is not
+    // JSON, so nothing here parses the answer.
+    GBytes* bytes = g_bytes_new(result.value().data(), result.value().size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
