@@ -60,13 +60,8 @@ function ScheduleScreen({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [focusEditTaskId, focusEditSeq]);
 
-  // The user's own rules come in a render of their own once the rest of the
-  // tab is on screen: with hundreds of them, one render of everything held
-  // the page (and its answers to the accessibility bus) for seconds, while a
-  // transition yields to the page between rows. Later changes show at once.
-  const [rulesShown, setRulesShown] = useState(false);
-  useEffect(() => startTransition(() => setRulesShown(true)), []);
-  const ownRules = rulesShown ? tasks.filter((task) => taskClass(task) !== 'builtin') : null;
+  const allOwnRules = tasks.filter((task) => taskClass(task) !== 'builtin');
+  const ownRules = useGrowingList(allOwnRules);
   const row = (task: ReminderTask, clearsError: boolean) => (
     <TaskRow
       key={task.id}
@@ -127,6 +122,29 @@ function ScheduleScreen({
       <TaskEditor editor={editor} soundVolume={soundVolume} />
     </section>
   );
+}
+
+/** Rows added to the user's own rules per step while the tab opens. */
+const RULES_PER_STEP = 40;
+
+/**
+ * The user's own rules come after the rest of the tab is on screen, a step of
+ * rows at a time, each step a transition of its own: with hundreds of rules,
+ * one render of everything held the page (and its answers to the
+ * accessibility bus) for seconds. Once all have come, the list follows every
+ * change at once. Null until the first step.
+ */
+function useGrowingList<T>(items: T[]): T[] | null {
+  const [limit, setLimit] = useState(0);
+  const complete = limit === Number.POSITIVE_INFINITY;
+  useEffect(() => {
+    if (complete) return;
+    startTransition(() =>
+      setLimit((n) => (n + RULES_PER_STEP >= items.length ? Number.POSITIVE_INFINITY : n + RULES_PER_STEP)),
+    );
+  }, [complete, limit, items.length]);
+  if (limit === 0) return null;
+  return complete ? items : items.slice(0, limit);
 }
 
 function CadenceBar({ tasks }: { tasks: readonly ReminderTask[] }) {
