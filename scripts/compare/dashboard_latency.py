@@ -48,7 +48,11 @@ def full_day(key, i):
 def full_history():
     today = datetime.date.today()
     keys = [(today - datetime.timedelta(days=i)).isoformat() for i in range(DAYS)]
-    return {k: full_day(k, i) for i, k in enumerate(sorted(keys))}
+    history = {k: full_day(k, i) for i, k in enumerate(sorted(keys))}
+    # Today starts without water, so that every "+150 ml" of a run changes the
+    # figure (it stops at the goal, 2000 ml).
+    history[today.isoformat()].update(water_ml=0, progress_ledger={})
+    return history
 
 
 def custom_task(n):
@@ -407,7 +411,7 @@ def tasks_run(exe, count, samples):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--morvanith", required=True)
-    ap.add_argument("--samples", type=int, default=9)
+    ap.add_argument("--samples", type=int, default=9, help="clicks per figure (at most 13: the water goal)")
     ap.add_argument("--tasks", default="200,1000", help="task counts for the tasks run")
     ap.add_argument("what", choices=["history", "tasks"])
     a = ap.parse_args()
