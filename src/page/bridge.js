@@ -31,7 +31,6 @@
   // copied object by object on the way into the page (seconds for the whole
   // statistics history), a string is parsed in one native pass.
   const parseAnswer = (answer) => {
-    if (answer === '') return null;
     try {
       return JSON.parse(answer);
     } catch {
