@@ -59,6 +59,27 @@ void BM_StatsReadAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsReadAndParse)->Unit(benchmark::kMillisecond);
 
+// One water log at the caps, as the command runs it: with the file as the
+// last update left it (`known`, the usual case) or written by someone else
+// since, so that it must be read again.
+void BM_StatsUpdate(benchmark::State& state) {
+  const bool known = state.range(0) != 0;
+  BenchDir dir;
+  const std::int64_t now = unix_now();
+  StatsHistory history = bench::full_history(now);
+  if (!save_stats(dir.path(), history)) state.SkipWithError("save failed");
+  StatsFileStamp stamp;
+  StatsChange change;
+  change.water_ml = 150;
+  change.log = WorkoutLogItem{"", ModuleKind::hydration, "Water", std::nullopt, 0, 150};
+  for (auto _ : state) {
+    if (!known) stamp.saved.reset();
+    auto today = update_today_stats(dir.path(), history, now, change, &stamp);
+    if (!today) state.SkipWithError(today.error().c_str());
+  }
+}
+BENCHMARK(BM_StatsUpdate)->Arg(1)->Arg(0)->ArgName("file_unchanged")->Unit(benchmark::kMillisecond);
+
 // The two halves of the above without the file system, to tell where time goes.
 void BM_StatsSerialiseOnly(benchmark::State& state) {
   const StatsHistory history = bench::full_history(unix_now());

@@ -38,6 +38,8 @@ struct AppState {
   std::optional<ActivePopupPayload> active_popup;
   std::optional<UpdateCheckInfo> update_info;
   StatsHistory stats_history;
+  // "stats.json" as the last update wrote it.
+  StatsFileStamp stats_file;
   // The history's day texts as the dashboard last read them.
   StatsJsonCache stats_json_cache;
   std::optional<ModuleKind> initial_workout_kind;

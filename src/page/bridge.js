@@ -6,7 +6,8 @@
 // (web/e2e/bridge-shim.js) wraps it in one over HTTP.
 //
 // The file is one expression: a function of the transport
-//   sendJson(cmd, argsText)      -> a promise of the command's answer
+//   sendJson(cmd, argsText)      -> a promise of the command's answer as
+//                                   JSON text, parsed here once
 //   postRaw(cmd, body, headers)  -> a promise of the fetch Response of a
 //                                   raw-body command (headers: a Headers
 //                                   object already marked with rawMarker)
@@ -26,6 +27,17 @@
   const listeners = new Map();
   const dropHandlers = new Set();
 
+  // The answer crosses from the host as one string: a structured value was
+  // copied object by object on the way into the page (seconds for the whole
+  // statistics history), a string is parsed in one native pass.
+  const parseAnswer = (answer) => {
+    try {
+      return JSON.parse(answer);
+    } catch {
+      throw "the command's result is not JSON";
+    }
+  };
+
   const invoke = (cmd, args) => {
     let text;
     try {
@@ -35,7 +47,7 @@
     }
     return Promise.resolve()
       .then(() => transport.sendJson(String(cmd), text))
-      .catch((e) => {
+      .then(parseAnswer, (e) => {
         throw errorText(e);
       });
   };

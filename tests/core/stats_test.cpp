@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "core/records/goals.h"
@@ -338,6 +339,52 @@ TEST_F(StatsUpdate, BasisIsTheFileOrMemoryWhenTheFileIsBroken) {
     } else {
       EXPECT_FALSE(fs::exists(tmp / "stats.json.invalid")) << c.name;
     }
+  }
+}
+
+// An update that keeps the file's stamp builds the next one on memory while
+// the file is as it left it; whatever another writer did in between, even
+// within the same instant and at the same size, the file is read again.
+TEST_F(StatsUpdate, AFileChangedSinceTheLastUpdateIsReadAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> between;
+    std::set<std::string> keys_after;
+    std::uint32_t water_after;
+  } cases[] = {
+      {"untouched", [](const fs::path&) {}, {kToday}, 500},
+      {"rewritten in place at the same size",
+       [](const fs::path& f) {
+         const std::string was = R"("water_ml": 250)";
+         std::string text = read_file(f);
+         const auto at = text.find(was);  // today's own field comes before its log's
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, was.size(), R"("water_ml": 900)");
+         std::ofstream(f, std::ios::binary | std::ios::in | std::ios::out) << text;
+       },
+       {kToday},
+       1150},
+      {"replaced by another file",
+       [](const fs::path& f) {
+         write_file(f.string() + ".other", R"({"2026-03-12": {"water_ml": 5}})");
+         fs::rename(f.string() + ".other", f);
+       },
+       {"2026-03-12", kToday},
+       250},
+      {"deleted", [](const fs::path& f) { fs::remove(f); }, {kToday}, 250},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    StatsHistory memory;
+    StatsFileStamp stamp;
+    ASSERT_TRUE(update_today_stats(tmp.path(), memory, k0905, water(250), &stamp).ok()) << c.name;
+    ASSERT_TRUE(stamp.saved.has_value()) << c.name;
+    c.between(tmp / "stats.json");
+    auto today = update_today_stats(tmp.path(), memory, k0905, water(250), &stamp);
+    ASSERT_TRUE(today.ok()) << c.name << ": " << today.error();
+    EXPECT_EQ(keys(memory), c.keys_after) << c.name;
+    EXPECT_EQ(today->water_ml, c.water_after) << c.name;
+    EXPECT_EQ(load_stats(tmp.path()), memory) << c.name;
   }
 }
 

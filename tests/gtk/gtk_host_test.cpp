@@ -347,6 +347,7 @@ TEST_F(GtkHostTest, InvokeResolvesWithTheResultAndRejectsWithTheErrorText) {
   const Case cases[] = {
       {"invoke('echo', {a: 1, b: 'é✓', c: [true, null], d: {e: 1.5}})",
        R"({"ok": {"a": 1, "b": "é✓", "c": [true, null], "d": {"e": 1.5}}})"},
+      {"invoke('echo', {s: 'a\\u{1F600}b 中'})", R"({"ok": {"s": "a\ud83d\ude00b \u4e2d"}})"},
       {"invoke('echo')", R"({"ok": {}})"},
       {"invoke('echo', null)", R"({"ok": {}})"},
       {"invoke('ready')", R"({"ok": null})"},

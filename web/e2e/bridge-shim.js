@@ -50,7 +50,7 @@
       }).then((r) =>
         r.text().then((t) => {
           if (!r.ok) throw t;
-          return t === '' ? null : JSON.parse(t);
+          return t === '' ? 'null' : t;
         }),
       ),
     postRaw: (cmd, body, headers) => {

@@ -3,7 +3,7 @@
 //
 //  1. Opening the analytics tab with 400 full days of history: the time from
 //     the click on the tab to the next paint, first open and median of reopens.
-//  2. The overview left open with the reminder loop ticking every second: the
+//  2. The overview and the schedule left open with the reminder loop ticking every second: the
 //     page's main-thread work per second (script, style, layout) and the DOM
 //     changes each tick causes; and the same on the settings tab, which does
 //     not follow the ticks, for comparison.
@@ -178,6 +178,7 @@ const browser = await launchBrowser();
 try {
   await analytics(browser);
   await idleOn(browser, 'today', 'overview-tab');
+  await idleOn(browser, 'reminders', 'schedule-tab');
   // The same with a tab that does not follow the ticks: what the rest of the page costs.
   await idleOn(browser, 'settings', 'settings-tab');
 } finally {

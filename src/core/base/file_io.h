@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,23 @@
 namespace mv {
 
 namespace fs = std::filesystem;
+
+// What tells one state of a file from another without reading it: which
+// file it is, its size, and its modification and change times. Any write to
+// the file, a rename over it or a touch gives another stamp (the change time
+// cannot be set back by anyone).
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The file's stamp, or none when it cannot be had (no file, or a platform
+// without one, where callers then read the file).
+std::optional<FileStamp> file_stamp(const fs::path& path);
 
 // The platform's text for an OS error code followed by " (os error N)".
 std::string os_error_text(int code);

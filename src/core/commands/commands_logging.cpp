@@ -15,7 +15,7 @@ namespace {
 // The frame they share: record, and only once it is saved restart the goal's
 // interval timers and save them.
 Result<DailyStats> record(AppState& st, std::int64_t now, const StatsChange& change) {
-  auto today = update_today_stats(st.data_dir, st.stats_history, now, change);
+  auto today = update_today_stats(st.data_dir, st.stats_history, now, change, &st.stats_file);
   if (!today) return today;
   if (change.ledger_key) {
     reset_interval_timers_for_ledger(st.timers, now, st.tasks, *change.ledger_key);

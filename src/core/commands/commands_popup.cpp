@@ -119,7 +119,7 @@ std::optional<std::string> record_completion(AppState& st, std::int64_t now, con
   change.log.duration_secs = trained;
   change.log.water_ml = water;
 
-  auto saved = update_today_stats(st.data_dir, st.stats_history, now, change);
+  auto saved = update_today_stats(st.data_dir, st.stats_history, now, change, &st.stats_file);
   if (!saved) return saved.error();
   return std::nullopt;
 }

@@ -121,7 +121,7 @@ void record_workout_log(DailyStats& day, std::uint32_t hour, WorkoutLogItem item
 }
 
 Result<DailyStats> update_today_stats(const fs::path& data_dir, StatsHistory& history, std::int64_t now,
-                                      const StatsChange& change) {
+                                      const StatsChange& change, StatsFileStamp* known) {
   auto local = local_datetime_from_unix(now);
   if (!local) return make_error("the local time of " + std::to_string(now) + " is out of range");
   const std::string date_key = format_datetime(*local, "%Y-%m-%d");
@@ -132,13 +132,19 @@ Result<DailyStats> update_today_stats(const fs::path& data_dir, StatsHistory& hi
   // absent means "no history yet"; one that cannot be read or parsed falls
   // back to what this process last saved (read_history has kept its bytes
   // aside, and the save refuses to replace one that cannot be read).
-  auto loaded = read_history(data_dir);
   StatsHistory next;
-  if (loaded.state == StoreState::Ok) {
-    next = std::move(*loaded.value);
-  } else if (loaded.state != StoreState::Missing) {
-    next = history;
+  const fs::path path = stats_path(data_dir);
+  if (known && known->saved && known->saved == file_stamp(path)) {
+    next = history;  // the file is still what the last update wrote
+  } else {
+    auto loaded = read_history(data_dir);
+    if (loaded.state == StoreState::Ok) {
+      next = std::move(*loaded.value);
+    } else if (loaded.state != StoreState::Missing) {
+      next = history;
+    }
   }
+  if (known) known->saved.reset();
 
   DailyStats& today = stats_day_entry(next, date_key);
   today.water_ml += change.water_ml;
@@ -158,6 +164,7 @@ Result<DailyStats> update_today_stats(const fs::path& data_dir, StatsHistory& hi
   Status saved = save_stats(data_dir, next);
   if (!saved) return make_error(saved.error());
   history = std::move(next);
+  if (known) known->saved = file_stamp(path);
   return result;
 }
 

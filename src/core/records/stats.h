@@ -103,6 +103,14 @@ struct StatsChange {
   WorkoutLogItem log;                       // its `time` is set from the clock
 };
 
+// "stats.json" as this process last wrote it. While the file still carries
+// this stamp it holds exactly the history in memory, so an update takes that
+// history as its basis instead of reading the file again (a full history
+// takes a tenth of a second to parse); any other writer changes the stamp.
+struct StatsFileStamp {
+  std::optional<FileStamp> saved;
+};
+
 // The one statistics update, run with the AppState lock held and given that
 // state's data folder and in-memory history. The file is the basis of the
 // change; only a missing file counts as an empty history, while an
@@ -110,8 +118,10 @@ struct StatsChange {
 // in-memory history as the basis, so one bad byte cannot wipe the past.
 // On success `history` becomes the saved history and today's entry is
 // returned; on failure `history` is untouched and the save's error returned.
+// With `known`, the file's state after the last update is kept there and an
+// unchanged file is not read again.
 Result<DailyStats> update_today_stats(const fs::path& data_dir, StatsHistory& history, std::int64_t now,
-                                      const StatsChange& change);
+                                      const StatsChange& change, StatsFileStamp* known = nullptr);
 
 // Restarts, for a full period from now, the interval timers of the enabled
 // tasks whose goal counts under `ledger_key` and resets on logging.

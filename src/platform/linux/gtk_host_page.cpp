@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/base/open_file.h"
+#include "core/base/utf8.h"
 #include "platform/linux/font_stacks.h"
 #include "platform/linux/gtk_host_impl.h"
 #include "platform/linux/page_bridge.h"
@@ -30,6 +31,41 @@ std::string lower(std::string_view s) {
 }
 
 bool is_json(const std::string& text) { return !json::parse(text, nullptr, false).is_discarded(); }
+
+// The same JSON text with every character outside ASCII written as its
+// escape of four hex digits (such characters only occur inside strings, where
+// the escape means the same). The engine holds an all-ASCII string at one byte a character,
+// and one non-ASCII character anywhere (a Chinese title) doubles what it
+// copies into the page.
+std::string ascii_json(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&out](char32_t unit) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(unit >> shift) & 0xF]);
+  };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    const Utf8Step step = utf8_step(text, i);
+    const char32_t c = step.valid ? step.code_point : 0xFFFD;
+    if (c > 0xFFFF) {
+      escape(0xD800 + ((c - 0x10000) >> 10));
+      escape(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      escape(c);
+    }
+    i += step.length;
+    run = i;
+  }
+  out.append(text.data() + run, text.size() - run);
+  return out;
+}
 
 std::map<std::string, std::string> lower_case_headers(SoupMessageHeaders* headers) {
   std::map<std::string, std::string> out;
@@ -174,13 +210,14 @@ class PendingReply {
       webkit_script_message_reply_return_error_message(reply, result.error().c_str());
       return;
     }
-    // jsc_value_new_from_json gives NULL for text that is not JSON, and a
-    // NULL value must never reach the reply.
-    JSCValue* value = is_json(result.value()) ? jsc_value_new_from_json(context, result.value().c_str()) : nullptr;
-    if (!value) {
-      webkit_script_message_reply_return_error_message(reply, "the command's result is not JSON");
-      return;
-    }
+    // The answer goes as one string, which the page's bridge parses: a
+    // value built here was copied into the page object by object, seconds
+    // for a full statistics history. The bridge also refuses text that is not
+    // JSON, so nothing here parses the answer.
+    std::string text = ascii_json(result.value());
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }

@@ -127,10 +127,9 @@ class WebHostProcess {
     if (type == "command_reply") {
       auto call = webhost::uint_field(m, "call");
       if (!call) return false;
-      auto value = webhost::string_field(m, "value");
       auto error = webhost::string_field(m, "error");
-      if (value) {
-        answer_command(*call, std::move(*value));
+      if (m.contains("value_attached")) {
+        answer_command(*call, std::move(f.blob));
       } else if (error) {
         answer_command(*call, make_error(*error));
       } else {

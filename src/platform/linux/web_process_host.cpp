@@ -327,11 +327,14 @@ void WebProcessHost::run_command(webhost::Frame frame) {
     if (!c) return;
     json reply = {{"t", "command_reply"}, {"call", id}};
     if (result) {
-      reply["value"] = std::move(*result);
+      // Attached as bytes: inside the message it would be escaped here and
+      // parsed again there, megabytes for the dashboard's data.
+      reply["value_attached"] = true;
+      c->send(reply, *result);
     } else {
       reply["error"] = result.error();
+      c->send(reply);
     }
-    c->send(reply);
   };
   if (!invocation) {
     respond(make_error(invocation.error()));

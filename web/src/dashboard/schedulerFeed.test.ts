@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RuntimeTaskStatus, SchedulerSnapshot } from '../ipc/records';
 import { makeSnapshot } from '../test/testFixtures';
-import { createSchedulerFeed, sameSnapshot } from './schedulerFeed';
+import { createSchedulerFeed, findStatus, sameSnapshot } from './schedulerFeed';
 
 const status = (over: Partial<RuntimeTaskStatus> = {}): RuntimeTaskStatus => ({
   task_id: 'a',
@@ -21,6 +21,27 @@ const base = (over: Partial<SchedulerSnapshot> = {}) =>
     nearest_seconds: 60,
     ...over,
   });
+
+describe('findStatus', () => {
+  const list = [
+    { task_id: 'a', n: 1 },
+    { task_id: 'b', n: 2 },
+    { task_id: 'a', n: 3 },
+  ];
+
+  it.each([
+    ['a', 1],
+    ['b', 2],
+    ['missing', undefined],
+  ])('finds the first status of %s', (id, n) => {
+    expect(findStatus(list, id)?.n).toBe(n);
+  });
+
+  it('reads a new list afresh', () => {
+    expect(findStatus(list, 'b')?.n).toBe(2);
+    expect(findStatus([{ task_id: 'b', n: 9 }], 'b')?.n).toBe(9);
+  });
+});
 
 describe('sameSnapshot', () => {
   it('holds for an equal copy', () => {

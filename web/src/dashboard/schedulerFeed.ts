@@ -72,9 +72,26 @@ export function useSchedulerValue<T>(
   return useSyncExternalStore(feed.subscribe, read);
 }
 
+const indexes = new WeakMap<readonly { task_id: string }[], Map<string, { task_id: string }>>();
+
+/**
+ * The first status of a task in a list of statuses. Each list is indexed once
+ * (lists are replaced, never changed), so a page whose every row looks up its
+ * own status, on every tick, stays linear in the number of tasks.
+ */
+export function findStatus<T extends { task_id: string }>(statuses: readonly T[], taskId: string): T | undefined {
+  let index = indexes.get(statuses);
+  if (!index) {
+    index = new Map();
+    for (const s of statuses) if (!index.has(s.task_id)) index.set(s.task_id, s);
+    indexes.set(statuses, index);
+  }
+  return index.get(taskId) as T | undefined;
+}
+
 /** A task's status in the snapshot. */
 export function statusOf(scheduler: SchedulerSnapshot, taskId: string): RuntimeTaskStatus | undefined {
-  return scheduler.statuses.find((s) => s.task_id === taskId);
+  return findStatus(scheduler.statuses, taskId);
 }
 
 /** A task's status without what changes every second: the time left and its label. */

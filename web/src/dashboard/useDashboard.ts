@@ -9,6 +9,7 @@ import { normaliseLocale, type Locale } from '../i18n';
 import { subscribe } from '../ipc/bridge';
 import { IpcClient } from '../ipc/IpcClient';
 import { isModuleKind, type BootstrapData, type ModuleKind, type SchedulerSnapshot } from '../ipc/records';
+import { keepUnchanged } from './keepUnchanged';
 import { loadBootstrap } from './loadBootstrap';
 import { createSchedulerFeed, type SchedulerFeed } from './schedulerFeed';
 import { INITIAL_SHELL_NAV, shellNavReducer, type ShellNav, type TabId } from './shellNav';
@@ -48,7 +49,7 @@ export function useDashboard(): Dashboard {
     if (load > newestApplied.current) {
       newestApplied.current = load;
       scheduler.replace(next.scheduler);
-      setData(next);
+      setData((held) => keepUnchanged(held, next));
     }
     // The pending kind is handed out by exactly one read; act on it even
     // when that read's data arrived too late to be shown.

@@ -3,7 +3,7 @@
 
 import { memo } from 'react';
 import { LiveText } from '../../dashboard/liveScheduler';
-import type { SteadyStatus } from '../../dashboard/schedulerFeed';
+import { findStatus, type SteadyStatus } from '../../dashboard/schedulerFeed';
 import { ArrowRight, KindIcon } from '../../design';
 import { formatTrigger, localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
@@ -38,12 +38,7 @@ export function ActiveQueue({ tasks, statuses, actions, onSwitchTab }: ActiveQue
       ) : (
         <ul className="mv-card flex flex-col divide-y divide-(--mv-border)">
           {tasks.map((task) => (
-            <QueueRow
-              key={task.id}
-              task={task}
-              status={statuses.find((s) => s.task_id === task.id)}
-              actions={actions}
-            />
+            <QueueRow key={task.id} task={task} status={findStatus(statuses, task.id)} actions={actions} />
           ))}
         </ul>
       )}

@@ -270,6 +270,17 @@ describe('habit presets', () => {
 });
 
 describe('the task list', () => {
+  it('lists a hundred rules of the user in their order, and a rule switched on after that at once', async () => {
+    const ids = Array.from({ length: 100 }, (_, i) => `custom-${i}`);
+    stored = [...catalogue([]), ...ids.map((id) => makeTask({ id, builtin: false, enabled: false }))];
+    renderTab();
+    await waitFor(() => expect(customRows()).toEqual(ids));
+    fireEvent.click(within(row('custom-57')!).getByRole('switch'));
+    await waitFor(() =>
+      expect(within(row('custom-57')!).getByRole('switch').getAttribute('aria-checked')).toBe('true'),
+    );
+  });
+
   it('the enabled-only filter hides zones with nothing on and the hydration card while it is off', () => {
     stored = catalogue(['builtin-wrist', 'builtin-kegel']);
     renderTab();

@@ -1,7 +1,7 @@
 // The schedule tab: what reminds the user and when. Care plans and habit
 // presets switch groups of tasks at once; every task can be previewed,
 // edited, switched, and the user's own rules deleted.
-import { useEffect, useState, type ReactNode } from 'react';
+import { startTransition, useEffect, useState, type ReactNode } from 'react';
 import { Check, KindIcon, Plus, PresetIcon } from '../../design';
 import { CARE_PLANS, presetsFor, type CarePlan, type HabitPreset } from '../../exercise';
 import { TextsProvider, useLocale, useTexts } from '../../i18n';
@@ -9,7 +9,7 @@ import type { ReminderTask } from '../../ipc/records';
 import { Segmented } from '../Segmented';
 import type { ScheduleTabProps } from '../tabProps';
 import { useLiveScheduler } from '../../dashboard/liveScheduler';
-import { sameStatuses, steadyStatuses } from '../../dashboard/schedulerFeed';
+import { findStatus, sameStatuses, steadyStatuses } from '../../dashboard/schedulerFeed';
 import { newRuleTemplate } from './editorModel';
 import { cadenceOf, hydrationTask, isPlanCurrent, isPresetOn, taskClass, zoneGroups } from './scheduleModel';
 import { TaskEditor } from './TaskEditor';
@@ -60,12 +60,13 @@ function ScheduleScreen({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [focusEditTaskId, focusEditSeq]);
 
-  const ownRules = tasks.filter((task) => taskClass(task) !== 'builtin');
+  const allOwnRules = tasks.filter((task) => taskClass(task) !== 'builtin');
+  const ownRules = useGrowingList(allOwnRules);
   const row = (task: ReminderTask, clearsError: boolean) => (
     <TaskRow
       key={task.id}
       task={task}
-      status={statuses.find((s) => s.task_id === task.id)}
+      status={findStatus(statuses, task.id)}
       onToggle={(on) => void actions.toggleTask(task, on)}
       onPreview={() => void actions.preview(task.id)}
       onEdit={() => {
@@ -111,7 +112,7 @@ function ScheduleScreen({
 
       <section className="flex flex-col gap-3" data-testid="schedule-custom">
         <h2 className="text-[15px] font-semibold">{t.customTitle}</h2>
-        {ownRules.length === 0 ? (
+        {ownRules === null ? null : ownRules.length === 0 ? (
           <div className="mv-card px-5 py-6 text-center text-[12.5px] text-(--mv-ink-muted)">{t.emptyCustom}</div>
         ) : (
           <div className="mv-card divide-y divide-(--mv-border)">{ownRules.map((task) => row(task, false))}</div>
@@ -121,6 +122,29 @@ function ScheduleScreen({
       <TaskEditor editor={editor} soundVolume={soundVolume} />
     </section>
   );
+}
+
+/** Rows added to the user's own rules per step while the tab opens. */
+const RULES_PER_STEP = 40;
+
+/**
+ * The user's own rules come after the rest of the tab is on screen, a step of
+ * rows at a time, each step a transition of its own: with hundreds of rules,
+ * one render of everything held the page (and its answers to the
+ * accessibility bus) for seconds. Once all have come, the list follows every
+ * change at once. Null until the first step.
+ */
+function useGrowingList<T>(items: T[]): T[] | null {
+  const [limit, setLimit] = useState(0);
+  const complete = limit === Number.POSITIVE_INFINITY;
+  useEffect(() => {
+    if (complete) return;
+    startTransition(() =>
+      setLimit((n) => (n + RULES_PER_STEP >= items.length ? Number.POSITIVE_INFINITY : n + RULES_PER_STEP)),
+    );
+  }, [complete, limit, items.length]);
+  if (limit === 0) return null;
+  return complete ? items : items.slice(0, limit);
 }
 
 function CadenceBar({ tasks }: { tasks: readonly ReminderTask[] }) {
