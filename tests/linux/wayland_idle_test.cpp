@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gio/gio.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,6 +155,69 @@ TEST(GdkBackend, NoCompositorOffersNothing) {
   EXPECT_FALSE(platform::compositor_offers_layer_shell("/nonexistent/wayland-none"));
 }
 
+// A compositor that takes connections and never says a word (hung, stopped,
+// or something else listening on its socket): the start goes on without it,
+// X11 popups and no idle reading, with one line on standard error. The
+// asking runs in a child, so a hang shows as a failure, not a stuck test.
+TEST(SilentCompositor, StartGoesOnWithoutItAndSaysSoOnce) {
+  char tmpl[] = "/tmp/mv-silent-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path folder = tmpl;
+  const std::string path = (folder / "wayland-silent").string();
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(err[1], 2);
+    const bool layer_shell = platform::compositor_offers_layer_shell(path);
+    platform::WaylandIdleOptions o;
+    o.wayland_display = path;
+    const bool idle = platform::start_wayland_idle(o) != nullptr;
+    ::_exit((layer_shell ? 1 : 0) | (idle ? 2 : 0));
+  }
+  ::close(err[1]);
+  std::vector<int> accepted;
+  std::string said;
+  int status = -1;
+  const auto give_up = Clock::now() + seconds(10);
+  while (Clock::now() < give_up) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {err[0], POLLIN, 0}};
+    ::poll(fds, 2, 100);
+    if (fds[0].revents & POLLIN) accepted.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      char buf[512];
+      ssize_t n = ::read(err[0], buf, sizeof buf);
+      if (n > 0) said.append(buf, static_cast<std::size_t>(n));
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+  }
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  for (int fd : accepted) ::close(fd);
+  ::close(listener);
+  ::close(err[0]);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+
+  ASSERT_NE(status, -1) << "still waiting for the compositor after 10 s";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "layer shell from a compositor that never answered";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "an idle source on a compositor that never answered";
+  EXPECT_FALSE(accepted.empty()) << "the program never asked";
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("[Morvanith] the Wayland compositor did not answer within 3 s"), std::string::npos) << said;
+}
+
 // ---- the compositors ---------------------------------------------------------
 
 // A child in a process group of its own (so what it starts, such as
@@ -195,6 +261,10 @@ class Process {
     }
     ::setpgid(pid_, pid_);
     return true;
+  }
+
+  void signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
   }
 
   bool running() {
@@ -302,6 +372,33 @@ class CompositorTest : public ::testing::Test {
                                    {"HOME", folder_.string()}},
                                   folder_ / "sway.out", /*unprivileged=*/true));
     running = wait_for_socket(seconds(10));
+  }
+
+  // KWin nested in the X server `x_display` (its input comes from there),
+  // 1280x800; `extra` goes on its command line. False when it does not run
+  // on this machine.
+  bool start_kwin(const std::string& x_display, const std::vector<std::string>& extra,
+                  const std::map<std::string, std::string>& extra_env = {}) {
+    // The installed binary carries a file capability that containers may
+    // refuse to execute; a plain copy has none.
+    std::error_code ec;
+    fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland", fs::copy_options::skip_existing, ec);
+    std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", x_display, "--socket",
+                                     "wayland-mv", "--width", "1280", "--height", "800"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", x_display},
+                                              {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()},
+                                              {"QT_QPA_PLATFORM", "xcb"}};
+    env.insert(extra_env.begin(), extra_env.end());
+    if (!compositor_.start(argv, env, folder_ / "kwin.out")) return false;
+    return wait_for_socket(seconds(15));
+  }
+
+  // Keys typed into the X server KWin is nested in.
+  static void type_into_kwin(const std::string& x_display, const std::string& keys) {
+    std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
+    for (char k : keys) xdotool.emplace_back(1, k);
+    run(xdotool, {{"DISPLAY", x_display}});
   }
 
   // The native window, started and on screen, the newest window (so the
@@ -607,26 +704,134 @@ TEST_F(CompositorTest, KwinIdleFromExtIdleNotify) {
   test::XServer x;
   std::string display = x.start(1280, 800);
   ASSERT_FALSE(display.empty());
-  // The installed binary carries a file capability that containers may
-  // refuse to execute; a plain copy has none.
-  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
-  ASSERT_TRUE(compositor_.start({(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
-                                 "wayland-mv", "--width", "1280", "--height", "800"},
-                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
-                                 {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
-                                folder_ / "kwin.out"));
-  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  if (!start_kwin(display, {})) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
   open_window();
   if (HasFatalFailure()) return;
   auto idle = reading();
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->kind(), "ext-idle-notify-v1");
-  // KWin's input comes from the X server it is nested in.
-  expect_idle_follows_input(*idle, [&] {
-    run({"xdotool", "mousemove", "640", "400", "key", "--delay", "30", "a", "b", "c"}, {{"DISPLAY", display}});
-  });
+  expect_idle_follows_input(*idle, [&] { type_into_kwin(display, "abc"); });
   compositor_.stop();
 }
+
+// Another client's idle inhibitor (a video player) silences KWin's and
+// sway's notifications, "resumed" included. Whatever the order of idle, the
+// inhibitor and input, input must end the idle count: a count that began
+// before the inhibitor must not run on through the user's typing.
+enum class Order { idle_inhibitor_input, inhibitor_idle_input, idle_input_inhibitor };
+
+struct LateInhibitorCase {
+  const char* name;
+  bool kwin;  // else sway
+  Order order;
+};
+
+void PrintTo(const LateInhibitorCase& c, std::ostream* os) { *os << c.name; }
+
+class LateInhibitorTest : public CompositorTest, public ::testing::WithParamInterface<LateInhibitorCase> {
+ protected:
+  void SetUp() override {
+    CompositorTest::SetUp();
+    if (GetParam().kwin) {
+      if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool")) GTEST_SKIP() << "kwin_wayland is not installed";
+      x_display_ = x_.start(1280, 800);
+      ASSERT_FALSE(x_display_.empty());
+      if (!start_kwin(x_display_, {})) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+      type_ = [this](const std::string& keys) { type_into_kwin(x_display_, keys); };
+    } else {
+      if (!have("/usr/bin/sway") || !have("/usr/bin/wtype")) GTEST_SKIP() << "sway or wtype is not installed";
+      bool running = false;
+      start_sway("xwayland disable\n", running);
+      if (HasFatalFailure()) return;
+      if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+      type_ = [this](const std::string& keys) { run({"wtype", keys + keys}, client_env()); };
+    }
+    open_window({"--maximize"});
+    if (HasFatalFailure()) return;
+    bring_keyboard_up(type_);
+  }
+
+  std::unique_ptr<platform::WaylandIdleSource> probing_reading() {
+    platform::WaylandIdleOptions o;
+    o.wayland_display = (runtime_ / socket_).string();
+    o.probe_period = milliseconds(500);
+    o.probe_wait = milliseconds(2000);
+    return platform::start_wayland_idle(o);
+  }
+
+  void inhibit() {
+    window_.signal(SIGUSR1);
+    ASSERT_TRUE(wait_for([&] { return window_.output().find("inhibited") != std::string::npos; }, seconds(3)))
+        << window_.output();
+  }
+
+  // Keys that reach the native window: the user really typed.
+  void type_until_seen(const std::string& keys) {
+    std::string expected;
+    for (char k : keys) expected += std::string(1, k) + "\n";
+    const auto before = window_.output().size();
+    bool seen = false;
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+      type_(keys);
+      seen = wait_for([&] { return window_.output().find(expected, before) != std::string::npos; }, seconds(2));
+    }
+    ASSERT_TRUE(seen) << "the keys did not reach the native window: " << window_.output();
+  }
+
+  test::XServer x_;
+  std::string x_display_;
+  std::function<void(const std::string&)> type_;
+};
+
+TEST_P(LateInhibitorTest, InputEndsTheIdleCount) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto idle = probing_reading();
+  ASSERT_NE(idle, nullptr);
+  auto go_idle = [&](bool hidden) {
+    std::this_thread::sleep_for(milliseconds(1600));
+    auto seconds_idle = idle->idle_seconds().value_or(0);
+    if (hidden) {
+      EXPECT_EQ(seconds_idle, 0u) << "idle counted under an inhibitor held from the start";
+    } else {
+      EXPECT_GE(seconds_idle, 1u) << "not idle yet";
+    }
+  };
+  switch (GetParam().order) {
+    case Order::idle_inhibitor_input:
+      go_idle(false);
+      inhibit();
+      type_until_seen("abc");
+      break;
+    case Order::inhibitor_idle_input:
+      inhibit();
+      go_idle(true);
+      type_until_seen("abc");
+      break;
+    case Order::idle_input_inhibitor:
+      go_idle(false);
+      type_until_seen("abc");
+      inhibit();
+      break;
+  }
+  if (HasFatalFailure()) return;
+  // The probe notices the silence within its period and wait.
+  EXPECT_TRUE(wait_for([&] { return idle->idle_seconds().value_or(99) < 1; }, seconds(3)))
+      << "idle reads " << idle->idle_seconds().value_or(99) << " s after the user typed";
+  // And does not start again while the inhibitor is held.
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_LT(idle->idle_seconds().value_or(99), 1u);
+  compositor_.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LateInhibitorTest,
+    ::testing::Values(LateInhibitorCase{"SwayIdleThenInhibitorThenInput", false, Order::idle_inhibitor_input},
+                      LateInhibitorCase{"SwayInhibitorThenIdleThenInput", false, Order::inhibitor_idle_input},
+                      LateInhibitorCase{"SwayIdleThenInputThenInhibitor", false, Order::idle_input_inhibitor},
+                      LateInhibitorCase{"KwinIdleThenInhibitorThenInput", true, Order::idle_inhibitor_input},
+                      LateInhibitorCase{"KwinInhibitorThenIdleThenInput", true, Order::inhibitor_idle_input},
+                      LateInhibitorCase{"KwinIdleThenInputThenInhibitor", true, Order::idle_input_inhibitor}),
+    [](const ::testing::TestParamInfo<LateInhibitorCase>& param_info) { return std::string(param_info.param.name); });
 
 // Mutter's remote-desktop input: the session lives as long as the
 // connection that made it, so one connection makes it and types.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/linux/wayland_idle.h"
+#include "platform/linux/wayland_roundtrip.h"
 
 namespace mv::platform {
 namespace {
@@ -58,7 +59,9 @@ bool compositor_offers_layer_shell(const std::optional<std::string>& display) {
   bool offered = false;
   wl_registry* registry = wl_display_get_registry(d);
   wl_registry_add_listener(registry, &kRegistryListener, &offered);
-  if (wl_display_roundtrip(d) < 0) offered = false;
+  const RoundTrip answer = roundtrip_within(d);
+  if (answer == RoundTrip::timed_out) report_silent_compositor();
+  if (answer != RoundTrip::answered) offered = false;
   wl_registry_destroy(registry);
   wl_display_disconnect(d);
   return offered;
