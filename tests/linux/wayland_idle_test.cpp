@@ -389,7 +389,7 @@ class CompositorTest : public ::testing::Test {
     std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", x_display},
                                               {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()},
                                               {"QT_QPA_PLATFORM", "xcb"}};
-    env.insert(extra_env.begin(), extra_env.end());
+    for (const auto& [k, v] : extra_env) env[k] = v;
     if (!compositor_.start(argv, env, folder_ / "kwin.out")) return false;
     return wait_for_socket(seconds(15));
   }
@@ -403,10 +403,13 @@ class CompositorTest : public ::testing::Test {
 
   // The native window, started and on screen, the newest window (so the
   // keyboard goes to it).
-  void open_window(const std::vector<std::string>& extra = {}) {
+  void open_window(const std::vector<std::string>& extra = {},
+                   const std::map<std::string, std::string>& extra_env = {}) {
     std::vector<std::string> argv = {MV_WAYLAND_KEY_WINDOW};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(window_.start(argv, client_env(), folder_ / "window.out"));
+    auto env = client_env();
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    ASSERT_TRUE(window_.start(argv, env, folder_ / "window.out"));
     ASSERT_TRUE(wait_for([&] { return window_.output().find("mapped") != std::string::npos; }, seconds(15)))
         << "the native window never showed: " << window_.output();
   }
@@ -489,10 +492,18 @@ class CompositorTest : public ::testing::Test {
   // still reach the native window).
   // `desktop` is the session's XDG_CURRENT_DESKTOP: the program must keep
   // X11 there although the Wayland display is in its environment too.
+  // `under` is how the window under the HUD is opened (maximised by default;
+  // full screen, or an X11 one, on request).
   void expect_hud_bottom_right_above(const std::string& display, const std::string& bus, const std::string& desktop,
                                      const std::function<void(const std::string&)>& type,
-                                     const std::function<void(int, int)>& click_at) {
-    open_window({"--maximize"});
+                                     const std::function<void(int, int)>& click_at,
+                                     const std::vector<std::string>& under = {"--maximize"},
+                                     const std::function<void()>& look = {}) {
+    std::map<std::string, std::string> x11_env;
+    if (std::find(under.begin(), under.end(), "--x11") != under.end()) {
+      x11_env = {{"DISPLAY", display}, {"XAUTHORITY", x_authority_}, {"GDK_BACKEND", "x11"}};
+    }
+    open_window(under, x11_env);
     if (HasFatalFailure()) return;
     bring_keyboard_up(type);
     if (HasFatalFailure()) return;
@@ -532,6 +543,7 @@ class CompositorTest : public ::testing::Test {
     EXPECT_TRUE(wait_for([&] { return window_.output().find("k\nl\nm\n") != std::string::npos; }, seconds(5)))
         << "the keys left the native window after a click on the HUD: " << window_.output();
     EXPECT_EQ(hud_.output().find("key "), std::string::npos) << hud_.output();
+    if (look) look();
     hud_.stop();
   }
 
@@ -1083,7 +1095,19 @@ TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
       [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
 }
 
-TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
+// KWin stacks an active full-screen window above keep-above windows: the
+// HUD must still be seen and take clicks over one, native or X11, and still
+// leave it the keys.
+struct KwinUnder {
+  const char* name;
+  std::vector<std::string> window;
+};
+
+void PrintTo(const KwinUnder& c, std::ostream* os) { *os << c.name; }
+
+class KwinHudTest : public CompositorTest, public ::testing::WithParamInterface<KwinUnder> {};
+
+TEST_P(KwinHudTest, BottomRightAboveWithoutFocus) {
   if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool") || !have("/usr/bin/Xwayland")) {
     GTEST_SKIP() << "kwin_wayland, xdotool or Xwayland is not installed";
   }
@@ -1092,31 +1116,69 @@ TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
   ASSERT_FALSE(display.empty());
   test::PrivateBus bus(folder_, "session");
   ASSERT_TRUE(bus.start());
-  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
-  std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
-                                   "wayland-mv", "--width", "1280", "--height", "800", "--xwayland", "--"};
-  for (const auto& a : report_x_display()) argv.push_back(a);
-  ASSERT_TRUE(compositor_.start(argv,
-                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
-                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"KWIN_COMPOSE", "Q"},
-                                 {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
-                                folder_ / "kwin.out"));
-  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  std::vector<std::string> extra = {"--xwayland", "--"};
+  for (const auto& a : report_x_display()) extra.push_back(a);
+  if (!start_kwin(display, extra, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}})) {
+    GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  }
   std::string xwayland = x_display();
   ASSERT_FALSE(xwayland.empty()) << "KWin started no Xwayland: " << compositor_.output();
-  // KWin's input comes from the X server it is nested in.
+  // KWin's output is a window of the X server it is nested in: a picture of
+  // that server shows what KWin shows.
+  // KWin's own view of the stack, through its scripting interface: the
+  // layer of each window (the active full-screen layer is 6; critical
+  // notifications 8, on-screen displays 9 stand above it).
+  auto layers = [&] {
+    std::ofstream(folder_ / "layers.js")
+        << "var ws = workspace.clientList();\n"
+           "for (var i = 0; i < ws.length; i++) print('layer ' + ws[i].layer + ' ' + ws[i].caption);\n";
+    run({"gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+         "org.kde.kwin.Scripting.loadScript", (folder_ / "layers.js").string()},
+        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    run({"gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m", "org.kde.kwin.Scripting.start"},
+        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    std::map<std::string, int> found;
+    wait_for(
+        [&] {
+          std::istringstream out(compositor_.output());
+          for (std::string line; std::getline(out, line);) {
+            auto at = line.find("layer ");
+            if (at == std::string::npos) continue;
+            std::istringstream words(line.substr(at + 6));
+            int layer = 0;
+            std::string caption;
+            words >> layer;
+            std::getline(words >> std::ws, caption);
+            found[caption] = layer;
+          }
+          return found.count("Morvanith Reminder") && found.count("mv-keys");
+        },
+        seconds(3));
+    return found;
+  };
+  auto look = [&] {
+    auto found = layers();
+    EXPECT_GT(found["Morvanith Reminder"], found["mv-keys"]) << "KWin stacks the HUD below the window under it";
+    fs::create_directories(MV_ARTIFACTS_DIR);
+    run({"import", "-window", "root", std::string(MV_ARTIFACTS_DIR) + "/kwin-hud-over-" + GetParam().name + ".png"},
+        {{"DISPLAY", display}});
+  };
   expect_hud_bottom_right_above(
-      xwayland, bus.address(), "KDE",
-      [&](const std::string& keys) {
-        std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
-        for (char k : keys) xdotool.emplace_back(1, k);
-        run(xdotool, {{"DISPLAY", display}});
-      },
+      xwayland, bus.address(), "KDE", [&](const std::string& keys) { type_into_kwin(display, keys); },
       [&](int px, int py) {
         run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}, {{"DISPLAY", display}});
-      });
+      },
+      GetParam().window, look);
   compositor_.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Under, KwinHudTest,
+                         ::testing::Values(KwinUnder{"maximised", {"--maximize"}},
+                                           KwinUnder{"native_full_screen", {"--fullscreen"}},
+                                           KwinUnder{"x11_full_screen", {"--x11", "--fullscreen"}}),
+                         [](const ::testing::TestParamInfo<KwinUnder>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace mv
