@@ -30,7 +30,11 @@
 
 #include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/session_observer.h"
+#include "core/engine/presence.h"
+#include "platform/fake/fake_presence.h"
 #include "platform/linux/wayland_idle.h"
+#include "platform/linux/wayland_presence.h"
+#include "platform/linux/wayland_toplevels.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
 
@@ -570,6 +574,34 @@ TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
   expect_idle_follows_input(*idle, [&] { run({"wtype", "abc"}, client_env()); });
 }
 
+// Full-screen quiet mode and a native Wayland window: sway tells which
+// toplevel is activated and full screen, and the presence probe hands the
+// full-screen test a window that covers its output while one is in front.
+TEST_F(CompositorTest, SwayTellsANativeFullScreenWindowInFront) {
+  if (!have("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
+  bool running = false;
+  start_sway("xwayland disable\noutput HEADLESS-1 resolution 1280x800\n", running);
+  if (HasFatalFailure()) return;
+  if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+  platform::FakePresence x11(PresenceReadings{});  // Xwayland sees no window in front
+  platform::WaylandPresence probe(x11, nullptr, platform::start_wayland_toplevels((runtime_ / socket_).string()));
+  auto fullscreen_in_front = [&] { return is_fullscreen_foreground(probe.read(true).foreground); };
+  EXPECT_FALSE(fullscreen_in_front()) << "an empty desktop";
+
+  open_window({"--fullscreen"});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wait_for(fullscreen_in_front, seconds(5))) << "the full-screen window in front is not seen";
+  EXPECT_FALSE(probe.read(false).foreground.has_value()) << "the foreground is read only when asked for";
+
+  window_.stop();
+  EXPECT_TRUE(wait_for([&] { return !fullscreen_in_front(); }, seconds(5))) << "still seen after it closed";
+  open_window({"--maximize"});
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_FALSE(fullscreen_in_front()) << "a maximised window is not full screen";
+  compositor_.stop();
+}
+
 // The rectangle a colour covers in a binary PPM screenshot (grim -t ppm):
 // x, y, width, height of its bounding box; nothing when the colour is absent.
 std::optional<std::vector<int>> colour_box(const fs::path& ppm, unsigned char r, unsigned char g, unsigned char b) {
@@ -613,7 +645,7 @@ class SwayLayerShellTest : public CompositorTest {
     start_sway("xwayland disable\noutput HEADLESS-1 resolution 1280x800\n", running);
     if (HasFatalFailure()) return;
     if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
-    open_window({"--maximize"});
+    open_window(under_);
     if (HasFatalFailure()) return;
     // Each wtype is a new keyboard whose first key may go while its keymap
     // is being taken up: the second "w" is the one that counts.
@@ -623,6 +655,9 @@ class SwayLayerShellTest : public CompositorTest {
   std::function<void(const std::string&)> type = [this](const std::string& keys) {
     run({"wtype", keys}, client_env());
   };
+
+  // How the native window under the popups is opened.
+  std::vector<std::string> under_ = {"--maximize"};
 
   void click_at(int x, int y) {
     run({MV_VIRTUAL_POINTER, std::to_string(x), std::to_string(y), "1280", "800"}, client_env());
@@ -691,6 +726,36 @@ TEST_F(SwayLayerShellTest, HudSitsBottomRightAboveWithoutTheKeyboard) {
       << "x y width height after the resize";
 }
 
+// A full-screen native window (full-screen quiet mode off): the HUD's
+// layer stays above it, seen and clickable, and it keeps the keys.
+class SwayFullScreenLayerShellTest : public SwayLayerShellTest {
+ protected:
+  void SetUp() override {
+    under_ = {"--fullscreen"};
+    SwayLayerShellTest::SetUp();
+  }
+};
+
+TEST_F(SwayFullScreenLayerShellTest, HudSitsAboveAFullScreenWindow) {
+  start_popup({});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(green_box({1280 - 18 - 392, 800 - 18 - 180, 392, 180}),
+            std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
+      << "x y width height";
+  fs::create_directories(MV_ARTIFACTS_DIR);
+  run({"grim", std::string(MV_ARTIFACTS_DIR) + "/sway-hud-over-native_full_screen.png"}, client_env());
+  bool clicked = false;
+  for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+    click_at(1280 - 18 - 196, 800 - 18 - 90);
+    clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+  }
+  EXPECT_TRUE(clicked) << "a click on the HUD did not reach it: " << hud_.output();
+  EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the full-screen window";
+  type("klm");
+  EXPECT_TRUE(wait_for([&] { return window_.output().find("l\nm\n") != std::string::npos; }, seconds(5)))
+      << "the keys left the full-screen window: " << window_.output();
+}
+
 TEST_F(SwayLayerShellTest, OverlayCoversTheOutputAndTakesTheKeyboardOnlyWhenClicked) {
   start_popup({"--overlay"});
   if (HasFatalFailure()) return;
@@ -723,6 +788,9 @@ TEST_F(CompositorTest, KwinIdleFromExtIdleNotify) {
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->kind(), "ext-idle-notify-v1");
   expect_idle_follows_input(*idle, [&] { type_into_kwin(display, "abc"); });
+  // KWin offers no wlroots toplevel list, and keeps its own window list
+  // (org_kde_plasma_window_management) to Plasma's shell: nothing to listen to.
+  EXPECT_EQ(platform::start_wayland_toplevels((runtime_ / socket_).string()), nullptr);
   compositor_.stop();
 }
 

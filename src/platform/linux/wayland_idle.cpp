@@ -303,30 +303,7 @@ class IdleNotifySource final : public WaylandIdleSource {
 
   // Dispatches the compositor's events until it goes away or we stop.
   void serve(NotifyConnection& c) {
-    int fd = wl_display_get_fd(c.display);
-    while (!stopping_.load()) {
-      while (wl_display_prepare_read(c.display) != 0) {
-        if (wl_display_dispatch_pending(c.display) < 0) return;
-      }
-      const milliseconds wait = tend_probe(c);
-      if (wl_display_flush(c.display) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(c.display);
-        return;
-      }
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-      int n = poll(fds, 2, static_cast<int>(std::max<long long>(wait.count(), -1)));
-      if (n < 0 && errno != EINTR) {
-        wl_display_cancel_read(c.display);
-        return;
-      }
-      if (n > 0 && (fds[0].revents & POLLIN)) {
-        if (wl_display_read_events(c.display) < 0) return;
-      } else {
-        wl_display_cancel_read(c.display);
-        if (fds[0].revents & (POLLERR | POLLHUP)) return;
-      }
-      if (wl_display_dispatch_pending(c.display) < 0) return;
-    }
+    serve_display(c.display, wake_fd_, [&] { return tend_probe(c); });
   }
 
   void run(std::unique_ptr<NotifyConnection> c) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,34 @@ RoundTrip roundtrip_within(wl_display* display, std::chrono::milliseconds limit)
   }
   wl_callback_destroy(sync);
   return result;
+}
+
+void serve_display(wl_display* display, int wake_fd, const std::function<std::chrono::milliseconds()>& before_wait) {
+  const int fd = wl_display_get_fd(display);
+  for (;;) {
+    while (wl_display_prepare_read(display) != 0) {
+      if (wl_display_dispatch_pending(display) < 0) return;
+    }
+    const auto wait = before_wait();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      return;
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int n = poll(fds, 2, static_cast<int>(std::max<long long>(wait.count(), -1)));
+    if (n < 0 && errno != EINTR) {
+      wl_display_cancel_read(display);
+      return;
+    }
+    if (n > 0 && (fds[0].revents & POLLIN)) {
+      if (wl_display_read_events(display) < 0) return;
+    } else {
+      wl_display_cancel_read(display);
+      if (fds[0].revents & (POLLERR | POLLHUP)) return;
+    }
+    if (n > 0 && (fds[1].revents & POLLIN)) return;
+    if (wl_display_dispatch_pending(display) < 0) return;
+  }
 }
 
 void report_silent_compositor() {
