@@ -185,7 +185,8 @@ TEST(SilentCompositor, StartGoesOnWithoutItAndSaysSoOnce) {
     platform::WaylandIdleOptions o;
     o.wayland_display = path;
     const bool idle = platform::start_wayland_idle(o) != nullptr;
-    ::_exit((layer_shell ? 1 : 0) | (idle ? 2 : 0));
+    const bool toplevels = platform::start_wayland_toplevels(path) != nullptr;
+    ::_exit((layer_shell ? 1 : 0) | (idle ? 2 : 0) | (toplevels ? 4 : 0));
   }
   ::close(err[1]);
   std::vector<int> accepted;
@@ -217,7 +218,9 @@ TEST(SilentCompositor, StartGoesOnWithoutItAndSaysSoOnce) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "layer shell from a compositor that never answered";
   EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "an idle source on a compositor that never answered";
-  EXPECT_FALSE(accepted.empty()) << "the program never asked";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "a window list from a compositor that never answered";
+  // Once found silent, it is not waited for again.
+  EXPECT_EQ(accepted.size(), 1u) << "connections to the silent compositor";
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("[Morvanith] the Wayland compositor did not answer within 3 s"), std::string::npos) << said;
 }

@@ -54,6 +54,7 @@ std::string choose_gdk_backends(const EnvLookup& env, const std::function<bool()
 }
 
 bool compositor_offers_layer_shell(const std::optional<std::string>& display) {
+  if (compositor_found_silent()) return false;
   wl_display* d = wl_display_connect(display ? display->c_str() : nullptr);
   if (!d) return false;
   bool offered = false;

@@ -428,6 +428,10 @@ class MutterIdleSource final : public WaylandIdleSource {
 // or offers neither protocol; `silent` tells a compositor that took the
 // connection and never answered.
 std::unique_ptr<WaylandIdleSource> open_notify_source(WaylandIdleOptions& options, bool& silent) {
+  if (compositor_found_silent()) {
+    silent = true;
+    return nullptr;
+  }
   auto c = std::make_unique<NotifyConnection>();
   if (!c->open(options.wayland_display, &silent)) return nullptr;
   return std::make_unique<IdleNotifySource>(std::move(options), std::move(c));

@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -93,7 +94,14 @@ void serve_display(wl_display* display, int wake_fd, const std::function<std::ch
   }
 }
 
+namespace {
+std::atomic<bool> g_found_silent{false};
+}  // namespace
+
+bool compositor_found_silent() { return g_found_silent.load(); }
+
 void report_silent_compositor() {
+  g_found_silent.store(true);
   static std::once_flag once;
   std::call_once(once, [] {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kCompositorAnswerLimit).count();

@@ -39,4 +39,8 @@ void serve_display(wl_display* display, int wake_fd, const std::function<std::ch
 // through X11, no idle time from the compositor).
 void report_silent_compositor();
 
+// Whether a compositor was found silent in this process: the readers asked
+// after it go on without one at once, so the start waits for it only once.
+bool compositor_found_silent();
+
 }  // namespace mv::platform

@@ -153,6 +153,7 @@ class ForeignToplevels final : public WaylandToplevels {
 }  // namespace
 
 std::unique_ptr<WaylandToplevels> start_wayland_toplevels(const std::optional<std::string>& display) {
+  if (compositor_found_silent()) return nullptr;
   auto toplevels = std::make_unique<ForeignToplevels>();
   bool silent = false;
   if (toplevels->open(display, silent)) return toplevels;
