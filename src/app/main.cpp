@@ -142,13 +142,15 @@ int main(int argc, char** argv) {
   presence_options.start_session_observer = false;  // the set-up step starts it
   platform::X11Presence x11_presence(presence_options);
   // On a Wayland desktop Xwayland reads idle as 0 for ever: the compositor's
-  // own count stands in for it.
+  // own count stands in for it; and where the compositor tells which window
+  // is in front, a native full-screen one is seen too.
   std::unique_ptr<platform::WaylandPresence> wayland_presence;
   if (platform::is_wayland_session([](const char* n) -> std::optional<std::string> {
         const char* v = std::getenv(n);
         return v ? std::optional<std::string>(v) : std::nullopt;
       })) {
-    wayland_presence = std::make_unique<platform::WaylandPresence>(x11_presence, platform::start_wayland_idle());
+    wayland_presence = std::make_unique<platform::WaylandPresence>(x11_presence, platform::start_wayland_idle(),
+                                                                   platform::start_wayland_toplevels());
   }
   platform::Presence& presence =
       wayland_presence ? static_cast<platform::Presence&>(*wayland_presence) : x11_presence;

@@ -542,7 +542,8 @@ TEST_F(GtkHostTest, PopupWindowIsAboveSkipsTheTaskbarAndSitsBottomRight) {
   ASSERT_NE(xid, 0u);
   std::string props = run_command("xprop -id " + std::to_string(xid) + " _NET_WM_STATE _NET_WM_WINDOW_TYPE WM_HINTS");
   for (const char* expected : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                               "_NET_WM_STATE_STICKY", "_NET_WM_WINDOW_TYPE_UTILITY",
+                               "_NET_WM_STATE_STICKY",
+                               "_KDE_NET_WM_WINDOW_TYPE_CRITICAL_NOTIFICATION, _NET_WM_WINDOW_TYPE_UTILITY",
                                "Client accepts input or input focus: False"}) {
     EXPECT_NE(props.find(expected), std::string::npos) << expected << " missing from:\n" << props;
   }

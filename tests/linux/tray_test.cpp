@@ -429,20 +429,35 @@ void seen_by_a_panel() {
 
 TEST_F(TrayAppIndicator, SeenByAPanel) { EXPECT_EXIT(seen_by_a_panel(), ::testing::ExitedWithCode(0), ""); }
 
+// Every warning and critical message logged in this process, counted while
+// still passed on to standard error.
+int g_alarms = 0;
+void count_alarms() {
+  g_log_set_writer_func(
+      [](GLogLevelFlags level, const GLogField* fields, gsize n, gpointer) {
+        if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR)) ++g_alarms;
+        return g_log_writer_standard_streams(level, fields, n, nullptr);
+      },
+      nullptr, nullptr);
+}
+
 void works_without_a_panel(bool with_bus) {
   Checks ck;
+  count_alarms();
   if (!with_bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (tmp_dir() / "no-bus").string()).c_str(), 1);
   if (!ck.check(gtk_init_check(nullptr, nullptr), "GTK starts on the test display")) ck.finish();
   {
     AppIndicatorTray tray;
     Status st = tray.create("main-tray", icon_png(), "Morvanith", kMenu);
     ck.check(st.ok(), "create without a watcher: " + (st.ok() ? std::string() : st.error()));
-    pump_until([] { return false; }, 300ms);  // let the library find out there is nobody
+    pump_until([] { return false; }, 300ms);  // let it find out there is nobody
+    ck.check(tray.exists() && !tray.shown(), "the icon waits for a host");
     ck.check(tray.set_menu(kMenu).ok(), "set_menu without a watcher");
     tray.set_tooltip("still fine");
     ck.check(tray_files(runtime_dir()).size() == 1, "the icon file is written");
   }
   ck.check(tray_files(runtime_dir()).empty(), "and removed with the tray");
+  ck.check(g_alarms == 0, std::to_string(g_alarms) + " warnings or criticals logged without a host");
   ck.finish();
 }
 
@@ -452,6 +467,39 @@ TEST_F(TrayAppIndicator, NoStatusNotifierWatcherIsNotAnError) {
 
 TEST_F(TrayAppIndicator, NoSessionBusIsNotAnError) {
   EXPECT_EXIT(works_without_a_panel(false), ::testing::ExitedWithCode(0), "");
+}
+
+// A panel that starts after the program (sway's bar, a panel restarted):
+// the waiting icon registers with it, with the menu and title it has now.
+void seen_by_a_panel_that_comes_later() {
+  Checks ck;
+  count_alarms();
+  if (!ck.check(gtk_init_check(nullptr, nullptr), "GTK starts on the test display")) ck.finish();
+  GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!ck.check(session != nullptr, "the session bus answers")) ck.finish();
+  {
+    AppIndicatorTray tray;
+    ck.check(tray.create("main-tray", icon_png(), "Morvanith", kMenu).ok(), "create");
+    pump_until([] { return false; }, 300ms);
+    ck.check(!tray.shown(), "nothing to show it yet");
+    tray.set_tooltip("Next: Eye rest in 5 min");
+    Watcher watcher;
+    if (!ck.check(watcher.start(), "the watcher owns its name")) ck.finish();
+    if (!ck.check(pump_until([&] { return watcher.registered(); }, 20s), "the item registers with the late watcher")) {
+      ck.finish();
+    }
+    ck.check(tray.shown(), "shown once a host is there");
+    ck.check(item_string(watcher, "Title") == "Next: Eye rest in 5 min",
+             "the title set while waiting: " + item_string(watcher, "Title"));
+    ck.check(layout(watcher, item_string(watcher, "Menu")).size() == kMenu.size(), "the menu set while waiting");
+  }
+  pump_until([] { return false; }, 100ms);
+  ck.check(g_alarms == 0, std::to_string(g_alarms) + " warnings or criticals logged");
+  ck.finish();
+}
+
+TEST_F(TrayAppIndicator, ShownWhenAStatusNotifierWatcherAppears) {
+  EXPECT_EXIT(seen_by_a_panel_that_comes_later(), ::testing::ExitedWithCode(0), "");
 }
 
 void refusals() {

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gio/gio.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,7 +30,11 @@
 
 #include "platform/linux/layer_shell_popup.h"
 #include "platform/linux/session_observer.h"
+#include "core/engine/presence.h"
+#include "platform/fake/fake_presence.h"
 #include "platform/linux/wayland_idle.h"
+#include "platform/linux/wayland_presence.h"
+#include "platform/linux/wayland_toplevels.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
 
@@ -152,6 +159,72 @@ TEST(GdkBackend, NoCompositorOffersNothing) {
   EXPECT_FALSE(platform::compositor_offers_layer_shell("/nonexistent/wayland-none"));
 }
 
+// A compositor that takes connections and never says a word (hung, stopped,
+// or something else listening on its socket): the start goes on without it,
+// X11 popups and no idle reading, with one line on standard error. The
+// asking runs in a child, so a hang shows as a failure, not a stuck test.
+TEST(SilentCompositor, StartGoesOnWithoutItAndSaysSoOnce) {
+  char tmpl[] = "/tmp/mv-silent-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path folder = tmpl;
+  const std::string path = (folder / "wayland-silent").string();
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(err[1], 2);
+    const bool layer_shell = platform::compositor_offers_layer_shell(path);
+    platform::WaylandIdleOptions o;
+    o.wayland_display = path;
+    const bool idle = platform::start_wayland_idle(o) != nullptr;
+    const bool toplevels = platform::start_wayland_toplevels(path) != nullptr;
+    ::_exit((layer_shell ? 1 : 0) | (idle ? 2 : 0) | (toplevels ? 4 : 0));
+  }
+  ::close(err[1]);
+  std::vector<int> accepted;
+  std::string said;
+  int status = -1;
+  const auto give_up = Clock::now() + seconds(10);
+  while (Clock::now() < give_up) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {err[0], POLLIN, 0}};
+    ::poll(fds, 2, 100);
+    if (fds[0].revents & POLLIN) accepted.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      char buf[512];
+      ssize_t n = ::read(err[0], buf, sizeof buf);
+      if (n > 0) said.append(buf, static_cast<std::size_t>(n));
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+  }
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  for (int fd : accepted) ::close(fd);
+  ::close(listener);
+  ::close(err[0]);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+
+  ASSERT_NE(status, -1) << "still waiting for the compositor after 10 s";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "layer shell from a compositor that never answered";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "an idle source on a compositor that never answered";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "a window list from a compositor that never answered";
+  // Once found silent, it is not waited for again.
+  EXPECT_EQ(accepted.size(), 1u) << "connections to the silent compositor";
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("[Morvanith] the Wayland compositor did not answer within 3 s"), std::string::npos) << said;
+}
+
 // ---- the compositors ---------------------------------------------------------
 
 // A child in a process group of its own (so what it starts, such as
@@ -195,6 +268,10 @@ class Process {
     }
     ::setpgid(pid_, pid_);
     return true;
+  }
+
+  void signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
   }
 
   bool running() {
@@ -304,12 +381,42 @@ class CompositorTest : public ::testing::Test {
     running = wait_for_socket(seconds(10));
   }
 
+  // KWin nested in the X server `x_display` (its input comes from there),
+  // 1280x800; `extra` goes on its command line. False when it does not run
+  // on this machine.
+  bool start_kwin(const std::string& x_display, const std::vector<std::string>& extra,
+                  const std::map<std::string, std::string>& extra_env = {}) {
+    // The installed binary carries a file capability that containers may
+    // refuse to execute; a plain copy has none.
+    std::error_code ec;
+    fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland", fs::copy_options::skip_existing, ec);
+    std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", x_display, "--socket",
+                                     "wayland-mv", "--width", "1280", "--height", "800"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", x_display},
+                                              {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()},
+                                              {"QT_QPA_PLATFORM", "xcb"}};
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    if (!compositor_.start(argv, env, folder_ / "kwin.out")) return false;
+    return wait_for_socket(seconds(15));
+  }
+
+  // Keys typed into the X server KWin is nested in.
+  static void type_into_kwin(const std::string& x_display, const std::string& keys) {
+    std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
+    for (char k : keys) xdotool.emplace_back(1, k);
+    run(xdotool, {{"DISPLAY", x_display}});
+  }
+
   // The native window, started and on screen, the newest window (so the
   // keyboard goes to it).
-  void open_window(const std::vector<std::string>& extra = {}) {
+  void open_window(const std::vector<std::string>& extra = {},
+                   const std::map<std::string, std::string>& extra_env = {}) {
     std::vector<std::string> argv = {MV_WAYLAND_KEY_WINDOW};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(window_.start(argv, client_env(), folder_ / "window.out"));
+    auto env = client_env();
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    ASSERT_TRUE(window_.start(argv, env, folder_ / "window.out"));
     ASSERT_TRUE(wait_for([&] { return window_.output().find("mapped") != std::string::npos; }, seconds(15)))
         << "the native window never showed: " << window_.output();
   }
@@ -392,10 +499,18 @@ class CompositorTest : public ::testing::Test {
   // still reach the native window).
   // `desktop` is the session's XDG_CURRENT_DESKTOP: the program must keep
   // X11 there although the Wayland display is in its environment too.
+  // `under` is how the window under the HUD is opened (maximised by default;
+  // full screen, or an X11 one, on request).
   void expect_hud_bottom_right_above(const std::string& display, const std::string& bus, const std::string& desktop,
                                      const std::function<void(const std::string&)>& type,
-                                     const std::function<void(int, int)>& click_at) {
-    open_window({"--maximize"});
+                                     const std::function<void(int, int)>& click_at,
+                                     const std::vector<std::string>& under = {"--maximize"},
+                                     const std::function<void()>& look = {}) {
+    std::map<std::string, std::string> x11_env;
+    if (std::find(under.begin(), under.end(), "--x11") != under.end()) {
+      x11_env = {{"DISPLAY", display}, {"XAUTHORITY", x_authority_}, {"GDK_BACKEND", "x11"}};
+    }
+    open_window(under, x11_env);
     if (HasFatalFailure()) return;
     bring_keyboard_up(type);
     if (HasFatalFailure()) return;
@@ -435,6 +550,7 @@ class CompositorTest : public ::testing::Test {
     EXPECT_TRUE(wait_for([&] { return window_.output().find("k\nl\nm\n") != std::string::npos; }, seconds(5)))
         << "the keys left the native window after a click on the HUD: " << window_.output();
     EXPECT_EQ(hud_.output().find("key "), std::string::npos) << hud_.output();
+    if (look) look();
     hud_.stop();
   }
 
@@ -459,6 +575,34 @@ TEST_F(CompositorTest, SwayIdleFromKdeIdleProtocol) {
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->kind(), "org_kde_kwin_idle");
   expect_idle_follows_input(*idle, [&] { run({"wtype", "abc"}, client_env()); });
+}
+
+// Full-screen quiet mode and a native Wayland window: sway tells which
+// toplevel is activated and full screen, and the presence probe hands the
+// full-screen test a window that covers its output while one is in front.
+TEST_F(CompositorTest, SwayTellsANativeFullScreenWindowInFront) {
+  if (!have("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
+  bool running = false;
+  start_sway("xwayland disable\noutput HEADLESS-1 resolution 1280x800\n", running);
+  if (HasFatalFailure()) return;
+  if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+  platform::FakePresence x11(PresenceReadings{});  // Xwayland sees no window in front
+  platform::WaylandPresence probe(x11, nullptr, platform::start_wayland_toplevels((runtime_ / socket_).string()));
+  auto fullscreen_in_front = [&] { return is_fullscreen_foreground(probe.read(true).foreground); };
+  EXPECT_FALSE(fullscreen_in_front()) << "an empty desktop";
+
+  open_window({"--fullscreen"});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wait_for(fullscreen_in_front, seconds(5))) << "the full-screen window in front is not seen";
+  EXPECT_FALSE(probe.read(false).foreground.has_value()) << "the foreground is read only when asked for";
+
+  window_.stop();
+  EXPECT_TRUE(wait_for([&] { return !fullscreen_in_front(); }, seconds(5))) << "still seen after it closed";
+  open_window({"--maximize"});
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_FALSE(fullscreen_in_front()) << "a maximised window is not full screen";
+  compositor_.stop();
 }
 
 // The rectangle a colour covers in a binary PPM screenshot (grim -t ppm):
@@ -504,7 +648,7 @@ class SwayLayerShellTest : public CompositorTest {
     start_sway("xwayland disable\noutput HEADLESS-1 resolution 1280x800\n", running);
     if (HasFatalFailure()) return;
     if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
-    open_window({"--maximize"});
+    open_window(under_);
     if (HasFatalFailure()) return;
     // Each wtype is a new keyboard whose first key may go while its keymap
     // is being taken up: the second "w" is the one that counts.
@@ -514,6 +658,9 @@ class SwayLayerShellTest : public CompositorTest {
   std::function<void(const std::string&)> type = [this](const std::string& keys) {
     run({"wtype", keys}, client_env());
   };
+
+  // How the native window under the popups is opened.
+  std::vector<std::string> under_ = {"--maximize"};
 
   void click_at(int x, int y) {
     run({MV_VIRTUAL_POINTER, std::to_string(x), std::to_string(y), "1280", "800"}, client_env());
@@ -582,6 +729,36 @@ TEST_F(SwayLayerShellTest, HudSitsBottomRightAboveWithoutTheKeyboard) {
       << "x y width height after the resize";
 }
 
+// A full-screen native window (full-screen quiet mode off): the HUD's
+// layer stays above it, seen and clickable, and it keeps the keys.
+class SwayFullScreenLayerShellTest : public SwayLayerShellTest {
+ protected:
+  void SetUp() override {
+    under_ = {"--fullscreen"};
+    SwayLayerShellTest::SetUp();
+  }
+};
+
+TEST_F(SwayFullScreenLayerShellTest, HudSitsAboveAFullScreenWindow) {
+  start_popup({});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(green_box({1280 - 18 - 392, 800 - 18 - 180, 392, 180}),
+            std::vector<int>({1280 - 18 - 392, 800 - 18 - 180, 392, 180}))
+      << "x y width height";
+  fs::create_directories(MV_ARTIFACTS_DIR);
+  run({"grim", std::string(MV_ARTIFACTS_DIR) + "/sway-hud-over-native_full_screen.png"}, client_env());
+  bool clicked = false;
+  for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+    click_at(1280 - 18 - 196, 800 - 18 - 90);
+    clicked = wait_for([&] { return hud_.output().find("click") != std::string::npos; }, seconds(2));
+  }
+  EXPECT_TRUE(clicked) << "a click on the HUD did not reach it: " << hud_.output();
+  EXPECT_EQ(window_.output().find("press"), std::string::npos) << "the click went through to the full-screen window";
+  type("klm");
+  EXPECT_TRUE(wait_for([&] { return window_.output().find("l\nm\n") != std::string::npos; }, seconds(5)))
+      << "the keys left the full-screen window: " << window_.output();
+}
+
 TEST_F(SwayLayerShellTest, OverlayCoversTheOutputAndTakesTheKeyboardOnlyWhenClicked) {
   start_popup({"--overlay"});
   if (HasFatalFailure()) return;
@@ -607,26 +784,137 @@ TEST_F(CompositorTest, KwinIdleFromExtIdleNotify) {
   test::XServer x;
   std::string display = x.start(1280, 800);
   ASSERT_FALSE(display.empty());
-  // The installed binary carries a file capability that containers may
-  // refuse to execute; a plain copy has none.
-  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
-  ASSERT_TRUE(compositor_.start({(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
-                                 "wayland-mv", "--width", "1280", "--height", "800"},
-                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
-                                 {"KWIN_COMPOSE", "Q"}, {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
-                                folder_ / "kwin.out"));
-  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  if (!start_kwin(display, {})) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
   open_window();
   if (HasFatalFailure()) return;
   auto idle = reading();
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->kind(), "ext-idle-notify-v1");
-  // KWin's input comes from the X server it is nested in.
-  expect_idle_follows_input(*idle, [&] {
-    run({"xdotool", "mousemove", "640", "400", "key", "--delay", "30", "a", "b", "c"}, {{"DISPLAY", display}});
-  });
+  expect_idle_follows_input(*idle, [&] { type_into_kwin(display, "abc"); });
+  // KWin offers no wlroots toplevel list, and keeps its own window list
+  // (org_kde_plasma_window_management) to Plasma's shell: nothing to listen to.
+  EXPECT_EQ(platform::start_wayland_toplevels((runtime_ / socket_).string()), nullptr);
   compositor_.stop();
 }
+
+// Another client's idle inhibitor (a video player) silences KWin's and
+// sway's notifications, "resumed" included. Whatever the order of idle, the
+// inhibitor and input, input must end the idle count: a count that began
+// before the inhibitor must not run on through the user's typing.
+enum class Order { idle_inhibitor_input, inhibitor_idle_input, idle_input_inhibitor };
+
+struct LateInhibitorCase {
+  const char* name;
+  bool kwin;  // else sway
+  Order order;
+};
+
+void PrintTo(const LateInhibitorCase& c, std::ostream* os) { *os << c.name; }
+
+class LateInhibitorTest : public CompositorTest, public ::testing::WithParamInterface<LateInhibitorCase> {
+ protected:
+  void SetUp() override {
+    CompositorTest::SetUp();
+    if (GetParam().kwin) {
+      if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool")) GTEST_SKIP() << "kwin_wayland is not installed";
+      x_display_ = x_.start(1280, 800);
+      ASSERT_FALSE(x_display_.empty());
+      if (!start_kwin(x_display_, {})) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+      type_ = [this](const std::string& keys) { type_into_kwin(x_display_, keys); };
+    } else {
+      if (!have("/usr/bin/sway") || !have("/usr/bin/wtype")) GTEST_SKIP() << "sway or wtype is not installed";
+      bool running = false;
+      start_sway("xwayland disable\n", running);
+      if (HasFatalFailure()) return;
+      if (!running) GTEST_SKIP() << "sway does not run here: " << compositor_.output();
+      type_ = [this](const std::string& keys) { run({"wtype", keys + keys}, client_env()); };
+    }
+    open_window({"--maximize"});
+    if (HasFatalFailure()) return;
+    bring_keyboard_up(type_);
+  }
+
+  std::unique_ptr<platform::WaylandIdleSource> probing_reading() {
+    platform::WaylandIdleOptions o;
+    o.wayland_display = (runtime_ / socket_).string();
+    o.probe_period = milliseconds(500);
+    o.probe_wait = milliseconds(2000);
+    return platform::start_wayland_idle(o);
+  }
+
+  void inhibit() {
+    window_.signal(SIGUSR1);
+    ASSERT_TRUE(wait_for([&] { return window_.output().find("inhibited") != std::string::npos; }, seconds(3)))
+        << window_.output();
+  }
+
+  // Keys that reach the native window: the user really typed.
+  void type_until_seen(const std::string& keys) {
+    std::string expected;
+    for (char k : keys) expected += std::string(1, k) + "\n";
+    const auto before = window_.output().size();
+    bool seen = false;
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+      type_(keys);
+      seen = wait_for([&] { return window_.output().find(expected, before) != std::string::npos; }, seconds(2));
+    }
+    ASSERT_TRUE(seen) << "the keys did not reach the native window: " << window_.output();
+  }
+
+  test::XServer x_;
+  std::string x_display_;
+  std::function<void(const std::string&)> type_;
+};
+
+TEST_P(LateInhibitorTest, InputEndsTheIdleCount) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto idle = probing_reading();
+  ASSERT_NE(idle, nullptr);
+  auto go_idle = [&](bool hidden) {
+    std::this_thread::sleep_for(milliseconds(1600));
+    auto seconds_idle = idle->idle_seconds().value_or(0);
+    if (hidden) {
+      EXPECT_EQ(seconds_idle, 0u) << "idle counted under an inhibitor held from the start";
+    } else {
+      EXPECT_GE(seconds_idle, 1u) << "not idle yet";
+    }
+  };
+  switch (GetParam().order) {
+    case Order::idle_inhibitor_input:
+      go_idle(false);
+      inhibit();
+      type_until_seen("abc");
+      break;
+    case Order::inhibitor_idle_input:
+      inhibit();
+      go_idle(true);
+      type_until_seen("abc");
+      break;
+    case Order::idle_input_inhibitor:
+      go_idle(false);
+      type_until_seen("abc");
+      inhibit();
+      break;
+  }
+  if (HasFatalFailure()) return;
+  // The probe notices the silence within its period and wait.
+  EXPECT_TRUE(wait_for([&] { return idle->idle_seconds().value_or(99) < 1; }, seconds(3)))
+      << "idle reads " << idle->idle_seconds().value_or(99) << " s after the user typed";
+  // And does not start again while the inhibitor is held.
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_LT(idle->idle_seconds().value_or(99), 1u);
+  compositor_.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LateInhibitorTest,
+    ::testing::Values(LateInhibitorCase{"SwayIdleThenInhibitorThenInput", false, Order::idle_inhibitor_input},
+                      LateInhibitorCase{"SwayInhibitorThenIdleThenInput", false, Order::inhibitor_idle_input},
+                      LateInhibitorCase{"SwayIdleThenInputThenInhibitor", false, Order::idle_input_inhibitor},
+                      LateInhibitorCase{"KwinIdleThenInhibitorThenInput", true, Order::idle_inhibitor_input},
+                      LateInhibitorCase{"KwinInhibitorThenIdleThenInput", true, Order::inhibitor_idle_input},
+                      LateInhibitorCase{"KwinIdleThenInputThenInhibitor", true, Order::idle_input_inhibitor}),
+    [](const ::testing::TestParamInfo<LateInhibitorCase>& param_info) { return std::string(param_info.param.name); });
 
 // Mutter's remote-desktop input: the session lives as long as the
 // connection that made it, so one connection makes it and types.
@@ -878,7 +1166,19 @@ TEST_F(CompositorTest, MutterHudBottomRightAboveWithoutFocus) {
       [&](int x, int y) { input.click_from_corner(1279 - x, 799 - y); });
 }
 
-TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
+// KWin stacks an active full-screen window above keep-above windows: the
+// HUD must still be seen and take clicks over one, native or X11, and still
+// leave it the keys.
+struct KwinUnder {
+  const char* name;
+  std::vector<std::string> window;
+};
+
+void PrintTo(const KwinUnder& c, std::ostream* os) { *os << c.name; }
+
+class KwinHudTest : public CompositorTest, public ::testing::WithParamInterface<KwinUnder> {};
+
+TEST_P(KwinHudTest, BottomRightAboveWithoutFocus) {
   if (!have("/usr/bin/kwin_wayland") || !have("/usr/bin/xdotool") || !have("/usr/bin/Xwayland")) {
     GTEST_SKIP() << "kwin_wayland, xdotool or Xwayland is not installed";
   }
@@ -887,31 +1187,69 @@ TEST_F(CompositorTest, KwinHudBottomRightAboveWithoutFocus) {
   ASSERT_FALSE(display.empty());
   test::PrivateBus bus(folder_, "session");
   ASSERT_TRUE(bus.start());
-  fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
-  std::vector<std::string> argv = {(folder_ / "kwin_wayland").string(), "--x11-display", display, "--socket",
-                                   "wayland-mv", "--width", "1280", "--height", "800", "--xwayland", "--"};
-  for (const auto& a : report_x_display()) argv.push_back(a);
-  ASSERT_TRUE(compositor_.start(argv,
-                                {{"XDG_RUNTIME_DIR", runtime_.string()}, {"DISPLAY", display},
-                                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"KWIN_COMPOSE", "Q"},
-                                 {"HOME", folder_.string()}, {"QT_QPA_PLATFORM", "xcb"}},
-                                folder_ / "kwin.out"));
-  if (!wait_for_socket(seconds(15))) GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  std::vector<std::string> extra = {"--xwayland", "--"};
+  for (const auto& a : report_x_display()) extra.push_back(a);
+  if (!start_kwin(display, extra, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}})) {
+    GTEST_SKIP() << "kwin_wayland does not run here: " << compositor_.output();
+  }
   std::string xwayland = x_display();
   ASSERT_FALSE(xwayland.empty()) << "KWin started no Xwayland: " << compositor_.output();
-  // KWin's input comes from the X server it is nested in.
+  // KWin's output is a window of the X server it is nested in: a picture of
+  // that server shows what KWin shows.
+  // KWin's own view of the stack, through its scripting interface: the
+  // layer of each window (the active full-screen layer is 6; critical
+  // notifications 8, on-screen displays 9 stand above it).
+  auto layers = [&] {
+    std::ofstream(folder_ / "layers.js")
+        << "var ws = workspace.clientList();\n"
+           "for (var i = 0; i < ws.length; i++) print('layer ' + ws[i].layer + ' ' + ws[i].caption);\n";
+    run({"gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m",
+         "org.kde.kwin.Scripting.loadScript", (folder_ / "layers.js").string()},
+        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    run({"gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting", "-m", "org.kde.kwin.Scripting.start"},
+        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    std::map<std::string, int> found;
+    wait_for(
+        [&] {
+          std::istringstream out(compositor_.output());
+          for (std::string line; std::getline(out, line);) {
+            auto at = line.find("layer ");
+            if (at == std::string::npos) continue;
+            std::istringstream words(line.substr(at + 6));
+            int layer = 0;
+            std::string caption;
+            words >> layer;
+            std::getline(words >> std::ws, caption);
+            found[caption] = layer;
+          }
+          return found.count("Morvanith Reminder") && found.count("mv-keys");
+        },
+        seconds(3));
+    return found;
+  };
+  auto look = [&] {
+    auto found = layers();
+    EXPECT_GT(found["Morvanith Reminder"], found["mv-keys"]) << "KWin stacks the HUD below the window under it";
+    fs::create_directories(MV_ARTIFACTS_DIR);
+    run({"import", "-window", "root", std::string(MV_ARTIFACTS_DIR) + "/kwin-hud-over-" + GetParam().name + ".png"},
+        {{"DISPLAY", display}});
+  };
   expect_hud_bottom_right_above(
-      xwayland, bus.address(), "KDE",
-      [&](const std::string& keys) {
-        std::vector<std::string> xdotool = {"xdotool", "mousemove", "640", "400", "key", "--delay", "30"};
-        for (char k : keys) xdotool.emplace_back(1, k);
-        run(xdotool, {{"DISPLAY", display}});
-      },
+      xwayland, bus.address(), "KDE", [&](const std::string& keys) { type_into_kwin(display, keys); },
       [&](int px, int py) {
         run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}, {{"DISPLAY", display}});
-      });
+      },
+      GetParam().window, look);
   compositor_.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Under, KwinHudTest,
+                         ::testing::Values(KwinUnder{"maximised", {"--maximize"}},
+                                           KwinUnder{"native_full_screen", {"--fullscreen"}},
+                                           KwinUnder{"x11_full_screen", {"--x11", "--fullscreen"}}),
+                         [](const ::testing::TestParamInfo<KwinUnder>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace mv

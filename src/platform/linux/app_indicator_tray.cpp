@@ -5,7 +5,10 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
+// Xlib defines Status as a macro; ours is a type.
+#undef Status
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +43,19 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
 }
 
 void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
+
+// The panel's side of the StatusNotifier protocol, where items register.
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+// Whether an X11 system tray (the XEmbed protocol) runs on GTK's display.
+bool has_x11_system_tray() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  return XGetSelectionOwner(x, gdk_x11_get_xatom_by_name_for_display(display, name.c_str())) != 0;
+}
 
 void add_icon_search_path(const fs::path& dir) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
@@ -114,6 +130,7 @@ Result<fs::path> write_private_file(const fs::path& dir, const std::vector<std::
 }  // namespace
 
 AppIndicatorTray::~AppIndicatorTray() {
+  if (watch_id_) g_bus_unwatch_name(watch_id_);
   if (indicator_) g_object_unref(indicator_);
   if (menu_) {
     gtk_widget_destroy(menu_);
@@ -154,7 +171,7 @@ Result<GtkWidget*> AppIndicatorTray::build_menu(const std::vector<TrayMenuItem>&
 
 Status AppIndicatorTray::create(const std::string& id, const std::vector<std::uint8_t>& png,
                                 const std::string& tooltip, const std::vector<TrayMenuItem>& menu) {
-  if (indicator_) return make_error("the tray icon " + id + " exists already");
+  if (created_) return make_error("the tray icon " + id + " exists already");
   Status image = check_png(png);
   if (!image) return image;
   auto built = build_menu(menu);
@@ -182,28 +199,50 @@ Status AppIndicatorTray::create(const std::string& id, const std::vector<std::ui
     return make_error(file.error());
   }
   icon_file_ = *file;
+  icon_dir_ = dir;
+  id_ = id;
+  title_ = tooltip;
+  menu_ = *built;
+  created_ = true;
+  // Both callbacks come from the main loop: the first tells whether a
+  // watcher is there now (without a session bus, that none is).
+  watch_id_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                               &AppIndicatorTray::on_watcher_appeared, &AppIndicatorTray::on_watcher_vanished, this,
+                               nullptr);
+  return {};
+}
 
+void AppIndicatorTray::on_watcher_appeared(GDBusConnection*, const char*, const char*, void* self) {
+  static_cast<AppIndicatorTray*>(self)->show_indicator();
+}
+
+void AppIndicatorTray::on_watcher_vanished(GDBusConnection*, const char*, void* self) {
+  // No watcher (yet): an X11 system tray can still host the library's
+  // fallback icon; with neither, wait for a watcher to appear.
+  if (has_x11_system_tray()) static_cast<AppIndicatorTray*>(self)->show_indicator();
+}
+
+void AppIndicatorTray::show_indicator() {
+  if (indicator_ || !created_) return;
   // Without a StatusNotifier watcher the library falls back to a classic
   // status icon and, to find the icon, walks the default icon theme's search
   // path for our folder; when the folder is not there it reads one entry past
   // the end of that list. With the folder already in the list the walk stops
   // at it (and the fallback icon is found).
-  add_icon_search_path(dir);
+  add_icon_search_path(icon_dir_);
   // The icon is looked up by name in the icon path: the file's name without ".png".
-  indicator_ = app_indicator_new_with_path(id.c_str(), icon_file_.stem().c_str(),
-                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
-  app_indicator_set_title(indicator_, tooltip.c_str());
-  app_indicator_set_menu(indicator_, GTK_MENU(*built));
-  menu_ = *built;
+  indicator_ = app_indicator_new_with_path(id_.c_str(), icon_file_.stem().c_str(),
+                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
+  app_indicator_set_title(indicator_, title_.c_str());
+  app_indicator_set_menu(indicator_, GTK_MENU(menu_));
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
-  return {};
 }
 
 Status AppIndicatorTray::set_menu(const std::vector<TrayMenuItem>& menu) {
-  if (!indicator_) return make_error("there is no tray icon");
+  if (!created_) return make_error("there is no tray icon");
   auto built = build_menu(menu);
   if (!built) return make_error(built.error());
-  app_indicator_set_menu(indicator_, GTK_MENU(*built));
+  if (indicator_) app_indicator_set_menu(indicator_, GTK_MENU(*built));
   if (menu_) {
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
@@ -213,6 +252,8 @@ Status AppIndicatorTray::set_menu(const std::vector<TrayMenuItem>& menu) {
 }
 
 void AppIndicatorTray::set_tooltip(const std::string& text) {
+  if (!created_) return;
+  title_ = text;
   if (indicator_) app_indicator_set_title(indicator_, text.c_str());
 }
 

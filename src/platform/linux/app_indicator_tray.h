@@ -8,8 +8,13 @@
 // user's runtime folder (or, failing that, a private temporary folder) whose
 // folder becomes the indicator's icon path; it is removed with the tray.
 //
-// A desktop without a StatusNotifier watcher, or no session bus at all, is
-// not an error: the library warns and the icon is simply not seen.
+// The indicator itself is made only once something can host it: a
+// StatusNotifier watcher on the session bus (a panel's tray), or else an X11
+// system tray, which the library falls back to. Made without either, the
+// library logs critical warnings at start and at exit (sway without a tray
+// in its bar, a session without a panel). Until then the icon waits, its
+// menu and title kept, and a watcher that appears later gets it. Neither is
+// an error: the icon is simply not seen.
 // Main thread only; GTK must be initialised.
 #pragma once
 
@@ -22,6 +27,7 @@
 
 typedef struct _AppIndicator AppIndicator;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace mv::platform {
 
@@ -34,13 +40,24 @@ class AppIndicatorTray final : public Tray {
 
   Status create(const std::string& id, const std::vector<std::uint8_t>& png, const std::string& tooltip,
                 const std::vector<TrayMenuItem>& menu) override;
-  bool exists() const override { return indicator_ != nullptr; }
+  // True once created, also while it waits for a host.
+  bool exists() const override { return created_; }
+  // Whether the indicator has been handed to a host.
+  bool shown() const { return indicator_ != nullptr; }
   Status set_menu(const std::vector<TrayMenuItem>& menu) override;
   void set_tooltip(const std::string& text) override;
 
  private:
   Result<GtkWidget*> build_menu(const std::vector<TrayMenuItem>& items);
+  void show_indicator();
+  static void on_watcher_appeared(GDBusConnection*, const char*, const char*, void* self);
+  static void on_watcher_vanished(GDBusConnection*, const char*, void* self);
 
+  bool created_ = false;
+  std::string id_;
+  std::string title_;
+  std::filesystem::path icon_dir_;
+  unsigned watch_id_ = 0;  // the watch for a StatusNotifier watcher's name
   AppIndicator* indicator_ = nullptr;
   GtkWidget* menu_ = nullptr;  // our own reference
   std::filesystem::path icon_file_;

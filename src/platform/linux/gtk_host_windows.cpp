@@ -1,6 +1,7 @@
 // Windows: building them from WindowOptions, their focus, map and destroy
 // events, showing, placing and closing them (also when their page asks), and
 // outside file drops on their web views.
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 // Xlib defines Status as a macro; ours is a type.
 #undef Status
@@ -117,9 +118,27 @@ GdkFilterReturn on_raw_x_event(GdkXEvent* raw, GdkEvent*, gpointer data) {
   return GDK_FILTER_REMOVE;
 }
 
+// KWin stacks an active full-screen window above every keep-above one, so a
+// popup under it is mapped but unseen, and clicks on its place reach the
+// full-screen program. KWin's critical-notification type stands above that
+// layer, takes no focus and keeps the place the program asks for (its
+// on-screen-display type, also above, is placed by KWin itself). It comes
+// first in the window's types; other window managers skip a type they do
+// not know and take the next, the utility type GTK set from the hint.
+void prefer_critical_notification_type(GdkWindow* gdk) {
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  Atom types[2] = {gdk_x11_get_xatom_by_name_for_display(display, "_KDE_NET_WM_WINDOW_TYPE_CRITICAL_NOTIFICATION"),
+                   gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_WINDOW_TYPE_UTILITY")};
+  XChangeProperty(GDK_DISPLAY_XDISPLAY(display), gdk_x11_window_get_xid(gdk),
+                  gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(types), 2);
+}
+
+// Runs after GTK's own realize, which set the type from the hint.
 void on_realize(GtkWidget* widget, gpointer data) {
   if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && GDK_IS_X11_WINDOW(gdk)) {
     gdk_window_add_filter(gdk, on_raw_x_event, data);
+    if (static_cast<HostWindow*>(data)->options.popup) prefer_critical_notification_type(gdk);
   }
 }
 

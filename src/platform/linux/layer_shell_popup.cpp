@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/linux/wayland_idle.h"
+#include "platform/linux/wayland_roundtrip.h"
 
 namespace mv::platform {
 namespace {
@@ -53,12 +54,15 @@ std::string choose_gdk_backends(const EnvLookup& env, const std::function<bool()
 }
 
 bool compositor_offers_layer_shell(const std::optional<std::string>& display) {
+  if (compositor_found_silent()) return false;
   wl_display* d = wl_display_connect(display ? display->c_str() : nullptr);
   if (!d) return false;
   bool offered = false;
   wl_registry* registry = wl_display_get_registry(d);
   wl_registry_add_listener(registry, &kRegistryListener, &offered);
-  if (wl_display_roundtrip(d) < 0) offered = false;
+  const RoundTrip answer = roundtrip_within(d);
+  if (answer == RoundTrip::timed_out) report_silent_compositor();
+  if (answer != RoundTrip::answered) offered = false;
   wl_registry_destroy(registry);
   wl_display_disconnect(d);
   return offered;

@@ -37,7 +37,8 @@ std::string choose_gdk_backends(const EnvLookup& env, const std::function<bool()
 
 // One round trip to the compositor ($WAYLAND_DISPLAY, else "wayland-0", when
 // `display` is empty): whether its registry lists zwlr_layer_shell_v1. False
-// when it cannot be reached.
+// when it cannot be reached or does not answer within kCompositorAnswerLimit
+// (one line on standard error then).
 bool compositor_offers_layer_shell(const std::optional<std::string>& display = std::nullopt);
 
 // Makes a popup window a layer surface when the window system takes them

@@ -18,6 +18,7 @@
 #include <ext-idle-notify-v1-client-protocol.h>
 #include <kde-idle-client-protocol.h>
 #include "platform/linux/session_observer.h"
+#include "platform/linux/wayland_roundtrip.h"
 
 namespace mv::platform {
 
@@ -112,14 +113,17 @@ struct NotifyConnection {
   static void on_global_remove(void*, wl_registry*, std::uint32_t) {}
   static constexpr wl_registry_listener kRegistryListener = {&on_global, &on_global_remove};
 
-  // Connects and learns the globals; false when there is no compositor, or
-  // one without a seat or without either idle protocol.
-  bool open(const std::optional<std::string>& name) {
+  // Connects and learns the globals; false when there is no compositor, one
+  // that does not answer (`silent` then tells), or one without a seat or
+  // without either idle protocol.
+  bool open(const std::optional<std::string>& name, bool* silent = nullptr) {
     display = wl_display_connect(name ? name->c_str() : nullptr);
     if (!display) return false;
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, this);
-    if (wl_display_roundtrip(display) < 0 || !seat || (!ext_notifier && !kde_idle)) {
+    const RoundTrip answer = roundtrip_within(display);
+    if (silent) *silent = answer == RoundTrip::timed_out;
+    if (answer != RoundTrip::answered || !seat || (!ext_notifier && !kde_idle)) {
       close();
       return false;
     }
@@ -129,6 +133,16 @@ struct NotifyConnection {
   std::string kind() const { return ext_notifier ? "ext-idle-notify-v1" : "org_kde_kwin_idle"; }
 };
 
+// KWin and sway send nothing while another client holds an idle inhibitor:
+// no "idle", and no "resumed" either, so input after the inhibitor began
+// would never end an idle spell that started before it. While the count says
+// idle, a probe every probe_period asks for a fresh 1 s notification: a
+// compositor that counts sends "idle" a second later; one that does not
+// (inhibited) stays silent. Silence past probe_wait means idle is hidden
+// now, as it is when the inhibitor comes first: the count goes back to 0 and
+// the notifications are made anew (the old ones would keep their stale
+// "idle" state after the inhibitor ends), so they count from when the
+// compositor counts again.
 class IdleNotifySource final : public WaylandIdleSource {
  public:
   IdleNotifySource(WaylandIdleOptions options, std::unique_ptr<NotifyConnection> first)
@@ -159,46 +173,125 @@ class IdleNotifySource final : public WaylandIdleSource {
     std::size_t index;
   };
 
-  static void ext_idled(void* data, ext_idle_notification_v1*) {
-    auto* w = static_cast<Watch*>(data);
-    std::lock_guard<std::mutex> lock(w->self->mutex_);
-    w->self->count_.idled(w->index, Clock::now());
-  }
-  static void ext_resumed(void* data, ext_idle_notification_v1*) { static_cast<Watch*>(data)->self->on_resumed(); }
-  static void kde_idle(void* data, org_kde_kwin_idle_timeout*) {
-    auto* w = static_cast<Watch*>(data);
-    std::lock_guard<std::mutex> lock(w->self->mutex_);
-    w->self->count_.idled(w->index, Clock::now());
-  }
-  static void kde_resumed(void* data, org_kde_kwin_idle_timeout*) { static_cast<Watch*>(data)->self->on_resumed(); }
-  static constexpr ext_idle_notification_v1_listener kExtListener = {&ext_idled, &ext_resumed};
-  static constexpr org_kde_kwin_idle_timeout_listener kKdeListener = {&kde_idle, &kde_resumed};
+  // The probe's notification, told apart from the count's by its index.
+  static constexpr std::size_t kProbe = SIZE_MAX;
 
-  void on_resumed() {
+  void on_idled(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index == kProbe) {
+      probe_answered_ = true;
+    } else {
+      count_.idled(index, Clock::now());
+    }
+  }
+  void on_resumed(std::size_t index) {
+    if (index == kProbe) return;
     std::lock_guard<std::mutex> lock(mutex_);
     count_.resumed(Clock::now());
   }
+  static void ext_idled(void* data, ext_idle_notification_v1*) {
+    auto* w = static_cast<Watch*>(data);
+    w->self->on_idled(w->index);
+  }
+  static void ext_resumed(void* data, ext_idle_notification_v1*) {
+    auto* w = static_cast<Watch*>(data);
+    w->self->on_resumed(w->index);
+  }
+  static void kde_idle(void* data, org_kde_kwin_idle_timeout*) {
+    auto* w = static_cast<Watch*>(data);
+    w->self->on_idled(w->index);
+  }
+  static void kde_resumed(void* data, org_kde_kwin_idle_timeout*) {
+    auto* w = static_cast<Watch*>(data);
+    w->self->on_resumed(w->index);
+  }
+  static constexpr ext_idle_notification_v1_listener kExtListener = {&ext_idled, &ext_resumed};
+  static constexpr org_kde_kwin_idle_timeout_listener kKdeListener = {&kde_idle, &kde_resumed};
 
+  // One notification after `ms` of no input, reported to `w`.
+  static void notify_after(NotifyConnection& c, std::uint32_t ms, Watch* w) {
+    if (c.ext_notifier) {
+      auto* n = ext_idle_notifier_v1_get_idle_notification(c.ext_notifier, ms, c.seat);
+      ext_idle_notification_v1_add_listener(n, &kExtListener, w);
+      c.ext_notifications.push_back(n);
+    } else {
+      auto* t = org_kde_kwin_idle_get_idle_timeout(c.kde_idle, c.seat, ms);
+      org_kde_kwin_idle_timeout_add_listener(t, &kKdeListener, w);
+      c.kde_timeouts.push_back(t);
+    }
+  }
+
+  // The count's notifications (again, dropping any there were) and a count
+  // from now: a fresh set knows nothing of the time before it.
   void watch(NotifyConnection& c) {
+    for (auto* n : c.ext_notifications) ext_idle_notification_v1_destroy(n);
+    c.ext_notifications.clear();
+    for (auto* t : c.kde_timeouts) org_kde_kwin_idle_timeout_release(t);
+    c.kde_timeouts.clear();
+    probe_sent_.reset();
     const auto& thresholds = count_.thresholds();
-    watches_.clear();
-    for (std::size_t i = 0; i < thresholds.size(); ++i) watches_.push_back(Watch{this, i});
+    // Its own list, so that no address handed to a listener ever moves.
+    watches_ = std::make_unique<std::vector<Watch>>();
+    for (std::size_t i = 0; i < thresholds.size(); ++i) watches_->push_back(Watch{this, i});
     for (std::size_t i = 0; i < thresholds.size(); ++i) {
       auto ms = static_cast<std::uint32_t>(std::clamp<long long>(thresholds[i].count(), 1, UINT32_MAX));
-      if (c.ext_notifier) {
-        auto* n = ext_idle_notifier_v1_get_idle_notification(c.ext_notifier, ms, c.seat);
-        ext_idle_notification_v1_add_listener(n, &kExtListener, &watches_[i]);
-        c.ext_notifications.push_back(n);
-      } else {
-        auto* t = org_kde_kwin_idle_get_idle_timeout(c.kde_idle, c.seat, ms);
-        org_kde_kwin_idle_timeout_add_listener(t, &kKdeListener, &watches_[i]);
-        c.kde_timeouts.push_back(t);
-      }
+      notify_after(c, ms, &(*watches_)[i]);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    // A fresh connection knows nothing of the time before it.
     count_ = IdleNotificationCount(options_.thresholds, Clock::now());
     connected_ = true;
+    probe_answered_ = false;
+  }
+
+  // The probe's turn: starts one while the count says idle, reads its
+  // answer, and gives the time until it needs looking at again.
+  milliseconds tend_probe(NotifyConnection& c) {
+    const auto now = Clock::now();
+    bool idle = false;
+    bool answered = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      idle = count_.idle_seconds(now) >= 1;
+      answered = probe_answered_;
+    }
+    if (probe_sent_) {
+      if (answered || now - *probe_sent_ >= options_.probe_wait) {
+        if (answered) {
+          drop_probe(c);
+        } else {
+          watch(c);  // idle is hidden now: count from when it is not
+        }
+        next_probe_ = now + options_.probe_period;
+        return options_.probe_period;
+      }
+      return std::chrono::ceil<milliseconds>(*probe_sent_ + options_.probe_wait - now);
+    }
+    if (!idle) {
+      // Idle begins one notification from now at the earliest.
+      next_probe_ = std::max(next_probe_, now + options_.probe_period);
+      return milliseconds(-1);
+    }
+    if (now < next_probe_) return std::chrono::ceil<milliseconds>(next_probe_ - now);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      probe_answered_ = false;
+    }
+    probe_watch_ = Watch{this, kProbe};
+    notify_after(c, 1000, &probe_watch_);
+    probe_sent_ = now;
+    return options_.probe_wait;
+  }
+
+  void drop_probe(NotifyConnection& c) {
+    // The probe is always the newest notification.
+    if (c.ext_notifier && !c.ext_notifications.empty()) {
+      ext_idle_notification_v1_destroy(c.ext_notifications.back());
+      c.ext_notifications.pop_back();
+    } else if (!c.kde_timeouts.empty()) {
+      org_kde_kwin_idle_timeout_release(c.kde_timeouts.back());
+      c.kde_timeouts.pop_back();
+    }
+    probe_sent_.reset();
   }
 
   // Waits up to `timeout` for the stop signal; true when stopping.
@@ -210,29 +303,7 @@ class IdleNotifySource final : public WaylandIdleSource {
 
   // Dispatches the compositor's events until it goes away or we stop.
   void serve(NotifyConnection& c) {
-    int fd = wl_display_get_fd(c.display);
-    while (!stopping_.load()) {
-      while (wl_display_prepare_read(c.display) != 0) {
-        if (wl_display_dispatch_pending(c.display) < 0) return;
-      }
-      if (wl_display_flush(c.display) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(c.display);
-        return;
-      }
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-      int n = poll(fds, 2, -1);
-      if (n < 0 && errno != EINTR) {
-        wl_display_cancel_read(c.display);
-        return;
-      }
-      if (n > 0 && (fds[0].revents & POLLIN)) {
-        if (wl_display_read_events(c.display) < 0) return;
-      } else {
-        wl_display_cancel_read(c.display);
-        if (fds[0].revents & (POLLERR | POLLHUP)) return;
-      }
-      if (wl_display_dispatch_pending(c.display) < 0) return;
-    }
+    serve_display(c.display, wake_fd_, [&] { return tend_probe(c); });
   }
 
   void run(std::unique_ptr<NotifyConnection> c) {
@@ -258,7 +329,11 @@ class IdleNotifySource final : public WaylandIdleSource {
   std::mutex mutex_;  // count_ and connected_, between the thread and readers
   IdleNotificationCount count_;
   bool connected_ = false;
-  std::vector<Watch> watches_;
+  std::unique_ptr<std::vector<Watch>> watches_;
+  Watch probe_watch_{this, kProbe};
+  std::optional<Clock::time_point> probe_sent_;  // the probe in flight
+  bool probe_answered_ = false;                  // under mutex_
+  Clock::time_point next_probe_{};
   std::atomic<bool> stopping_{false};
   int wake_fd_ = -1;
   std::thread thread_;
@@ -349,12 +424,26 @@ class MutterIdleSource final : public WaylandIdleSource {
   std::thread thread_;
 };
 
+// The notification source, or nothing when the compositor cannot be reached
+// or offers neither protocol; `silent` tells a compositor that took the
+// connection and never answered.
+std::unique_ptr<WaylandIdleSource> open_notify_source(WaylandIdleOptions& options, bool& silent) {
+  if (compositor_found_silent()) {
+    silent = true;
+    return nullptr;
+  }
+  auto c = std::make_unique<NotifyConnection>();
+  if (!c->open(options.wayland_display, &silent)) return nullptr;
+  return std::make_unique<IdleNotifySource>(std::move(options), std::move(c));
+}
+
 }  // namespace
 
 std::unique_ptr<WaylandIdleSource> start_idle_notify_source(WaylandIdleOptions options) {
-  auto c = std::make_unique<NotifyConnection>();
-  if (!c->open(options.wayland_display)) return nullptr;
-  return std::make_unique<IdleNotifySource>(std::move(options), std::move(c));
+  bool silent = false;
+  auto source = open_notify_source(options, silent);
+  if (silent) report_silent_compositor();
+  return source;
 }
 
 std::unique_ptr<WaylandIdleSource> start_mutter_idle_source(WaylandIdleOptions options) {
@@ -362,7 +451,14 @@ std::unique_ptr<WaylandIdleSource> start_mutter_idle_source(WaylandIdleOptions o
 }
 
 std::unique_ptr<WaylandIdleSource> start_wayland_idle(WaylandIdleOptions options) {
-  if (auto notify = start_idle_notify_source(options)) return notify;
+  bool silent = false;
+  if (auto notify = open_notify_source(options, silent)) return notify;
+  if (silent) {
+    // A compositor that takes the connection and never answers: no reading
+    // at all rather than a start that waits for it.
+    report_silent_compositor();
+    return nullptr;
+  }
   // Mutter offers neither protocol; its D-Bus monitor answers instead. On a
   // compositor with neither the source stays empty and idle stays neutral.
   return start_mutter_idle_source(std::move(options));

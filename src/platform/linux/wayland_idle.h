@@ -12,7 +12,8 @@
 //
 // The notification protocols only say when a threshold was crossed, so the
 // count is kept from those moments (IdleNotificationCount). An idle inhibitor
-// (a video player) stops those notifications altogether: idle then reads 0.
+// (a video player) stops those notifications altogether, "resumed" included:
+// idle then reads 0, also when the inhibitor came after idle had begun.
 #pragma once
 
 #include <chrono>
@@ -75,11 +76,18 @@ struct WaylandIdleOptions {
   std::vector<std::chrono::milliseconds> thresholds = default_idle_thresholds();
   std::chrono::milliseconds poll_period{500};   // Mutter's GetIdletime
   std::chrono::milliseconds retry_period{5000};  // a lost compositor or bus
+  // While the count says idle, how often a probe asks whether the compositor
+  // still counts at all, and how long its 1 s notification may take before
+  // the answer counts as "no" (see IdleNotifySource in the .cpp).
+  std::chrono::milliseconds probe_period{10'000};
+  std::chrono::milliseconds probe_wait{5000};
 };
 
 // The notification protocols when the compositor offers one (ext-idle-notify
 // first), else Mutter's IdleMonitor. Asks the compositor once, here, which
-// protocols it offers; nothing when none can be reached at all.
+// protocols it offers, waiting at most kCompositorAnswerLimit; nothing when
+// none can be reached at all, or when the compositor does not answer (one
+// line on standard error then).
 std::unique_ptr<WaylandIdleSource> start_wayland_idle(WaylandIdleOptions options = {});
 
 // Each source on its own, for tests.
