@@ -141,6 +141,10 @@ export const DICTIONARY_EN: Dictionary = deepFreeze<Dictionary>({
     cueRelax: 'Release',
     guidedBadge: (phases: number, cycles: number) => `${phases} steps × ${cycles}`,
     mediaCountBadge: (count: number) => `${count} media`,
+    // names of the editor's controls that show no text of their own
+    closeEditor: 'Close',
+    guidedStepCueLabel: 'Cue',
+    guidedStepMediaLabel: 'Step media',
   },
   // studio page
   workouts: {

@@ -141,6 +141,10 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     cueRelax: '放松',
     guidedBadge: (phases: number, cycles: number) => `${phases}步×${cycles}组`,
     mediaCountBadge: (count: number) => `${count} 个示例`,
+    // names of the editor's controls that show no text of their own
+    closeEditor: '关闭',
+    guidedStepCueLabel: '动作节拍',
+    guidedStepMediaLabel: '步骤素材',
   },
   // studio page
   workouts: {

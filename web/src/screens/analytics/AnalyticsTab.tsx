@@ -59,16 +59,16 @@ function StatCard({
 }) {
   return (
     <div className="mv-card flex min-w-0 flex-col gap-1 px-4 py-3.5" data-testid={testId}>
-      <span className="truncate text-[12px] text-(--mv-ink-secondary)">{title}</span>
-      <span className="flex items-baseline gap-1">
-        <span className="text-[22px] font-semibold tracking-tight tabular-nums" data-testid={`${testId}-value`}>
+      <div className="truncate text-[12px] text-(--mv-ink-secondary)">{title}</div>
+      <div className="flex items-baseline gap-1">
+        <div className="text-[22px] font-semibold tracking-tight tabular-nums" data-testid={`${testId}-value`}>
           {value}
-        </span>
-        {unit && <span className="text-[12px] text-(--mv-ink-muted)">{unit}</span>}
-      </span>
-      <span className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums" data-testid={`${testId}-foot`}>
+        </div>
+        {unit && <div className="text-[12px] text-(--mv-ink-muted)">{unit}</div>}
+      </div>
+      <div className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums" data-testid={`${testId}-foot`}>
         {foot}
-      </span>
+      </div>
     </div>
   );
 }
@@ -153,7 +153,7 @@ export const AnalyticsTab = memo(function AnalyticsTab({
           <h1 className="text-[22px] font-semibold tracking-tight">{texts.nav.stats}</h1>
           <div className="flex flex-wrap items-center justify-end gap-2">
             {notice && (
-              <span
+              <div
                 role={notice.kind === 'error' ? 'alert' : 'status'}
                 data-testid="analytics-notice"
                 data-kind={notice.kind}
@@ -162,10 +162,10 @@ export const AnalyticsTab = memo(function AnalyticsTab({
                 }`}
               >
                 {notice.kind === 'done' && <Check size={14} aria-hidden="true" />}
-                <span className="truncate" title={notice.text}>
+                <div className="truncate" title={notice.text}>
                   {notice.text}
-                </span>
-              </span>
+                </div>
+              </div>
             )}
             <Segmented
               label={texts.nav.stats}

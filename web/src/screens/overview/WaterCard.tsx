@@ -65,12 +65,12 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
 function Quota({ figures }: { figures: Extract<WaterFigures, { kind: 'quota' }> }) {
   return (
     <>
-      <p className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
-        <span className="text-[24px] font-semibold tracking-tight">{figures.current}</span>
-        <span className="text-[13px] text-(--mv-ink-muted)">
+      <div className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
+        <div className="text-[24px] font-semibold tracking-tight">{figures.current}</div>
+        <div className="text-[13px] text-(--mv-ink-muted)">
           / {figures.target} {figures.unit}
-        </span>
-      </p>
+        </div>
+      </div>
       <div className="h-[5px] overflow-hidden rounded-full bg-(--mv-water-tint)">
         <div
           className="h-full rounded-full bg-(--mv-water)"
@@ -87,12 +87,12 @@ function Paced({ figures, waterMl }: { figures: Extract<WaterFigures, { kind: 'p
   const { current, targetCount } = figures;
   return (
     <>
-      <p className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
-        <span className="text-[24px] font-semibold tracking-tight">{current}</span>
-        <span className="text-[13px] text-(--mv-ink-muted)">
+      <div className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
+        <div className="text-[24px] font-semibold tracking-tight">{current}</div>
+        <div className="text-[13px] text-(--mv-ink-muted)">
           {targetCount !== null ? `/ ${targetCount} ${texts.today.sessionsUnit}` : texts.today.sessionsUnit}
-        </span>
-      </p>
+        </div>
+      </div>
       {targetCount === null ? (
         <p className="text-[12px] text-(--mv-ink-secondary) tabular-nums">
           {texts.today.pacedCompletedCount(current)}

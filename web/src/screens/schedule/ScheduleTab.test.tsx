@@ -156,6 +156,10 @@ describe('care plans', () => {
     const current = within(plan('plan-minimal-focus')).getByRole('button');
     expect((current as HTMLButtonElement).disabled).toBe(true);
     expect(current.textContent).toBe('Active Plan');
+    // A screen reader hears which plan is the active one.
+    expect(current.getAttribute('aria-label')).toBe(
+      `Active Plan · ${within(plan('plan-minimal-focus')).getByTestId('care-plan-title').textContent}`,
+    );
     for (const button of screen.getAllByTestId('care-plan-apply'))
       expect((button as HTMLButtonElement).disabled).toBe(false);
   });

@@ -421,6 +421,45 @@ describe('what each kind of task shows', () => {
   });
 });
 
+describe('names of the controls that show no text', () => {
+  it.each([
+    [
+      'en' as const,
+      { close: 'Close', cancel: 'Cancel', sound: 'Sound', cue: 'Step 1 · Cue', media: 'Step 1 · Step media' },
+    ],
+    [
+      'zh-CN' as const,
+      { close: '关闭', cancel: '取消', sound: '提示音', cue: '步骤 1 · 动作节拍', media: '步骤 1 · 步骤素材' },
+    ],
+  ])('%s: the close button, a step’s cue and media lists each have a name of their own', (locale, names) => {
+    stored = [
+      ...stored,
+      makeTask({
+        id: 'custom-2',
+        builtin: false,
+        kind: 'custom',
+        title: 'Shoulders',
+        custom_training: {
+          mode: 'guided',
+          media_assets: [asset('usr_000000000001'), asset('usr_000000000002', 'video')],
+          cycles: 1,
+          phases: [{ id: 'p1', label: 'Lift', hint: '', duration_secs: 20, cue: 'focus', media_id: null }],
+        },
+      }),
+    ];
+    renderTab(locale);
+    openRow('custom-2');
+    expect(inEditor().getByRole('button', { name: names.close }).dataset.testid).toBe('editor-close');
+    expect(inEditor().getAllByRole('button', { name: names.cancel })).toHaveLength(1);
+    const lists = inEditor()
+      .getAllByRole('combobox')
+      .map((el) => el.getAttribute('aria-label') ?? (el as HTMLSelectElement).labels[0]?.textContent);
+    expect(lists).toEqual(expect.arrayContaining([names.cue, names.media]));
+    // The sound field's label names no other list.
+    expect(lists.filter((name) => name?.includes(names.sound))).toEqual([names.sound]);
+  });
+});
+
 describe('media of a custom rule', () => {
   const pick = (...names: string[]) =>
     fireEvent.change(inEditor().getByTestId('editor-file-picker'), {

@@ -93,7 +93,7 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
             <button
               type="button"
               className="mv-btn-ghost h-7 w-7 shrink-0"
-              aria-label={texts.common.cancel}
+              aria-label={t.closeEditor}
               data-testid="editor-close"
               onClick={editor.close}
             >
