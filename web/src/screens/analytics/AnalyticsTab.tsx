@@ -152,19 +152,15 @@ export const AnalyticsTab = memo(function AnalyticsTab({
         <header className="flex flex-wrap items-center justify-between gap-3">
           <h1 className="text-[22px] font-semibold tracking-tight">{texts.nav.stats}</h1>
           <div className="flex flex-wrap items-center justify-end gap-2">
-            {notice && (
+            {notice?.kind === 'done' && (
               <div
-                role={notice.kind === 'error' ? 'alert' : 'status'}
+                role="status"
                 data-testid="analytics-notice"
                 data-kind={notice.kind}
-                className={`flex max-w-[320px] items-center gap-1 text-[12.5px] font-medium ${
-                  notice.kind === 'done' ? 'text-(--mv-accent)' : 'text-(--mv-danger)'
-                }`}
+                className="flex items-center gap-1 text-[12.5px] font-medium text-(--mv-accent)"
               >
-                {notice.kind === 'done' && <Check size={14} aria-hidden="true" />}
-                <div className="truncate" title={notice.text}>
-                  {notice.text}
-                </div>
+                <Check size={14} aria-hidden="true" />
+                <div>{notice.text}</div>
               </div>
             )}
             <Segmented
@@ -197,6 +193,17 @@ export const AnalyticsTab = memo(function AnalyticsTab({
             </button>
           </div>
         </header>
+        {/* A failure says what it is in full, under the header it leaves as it was. */}
+        {notice?.kind === 'error' && (
+          <div
+            role="alert"
+            data-testid="analytics-notice"
+            data-kind={notice.kind}
+            className="rounded-[10px] border border-(--mv-danger)/25 bg-(--mv-danger-tint) px-4 py-2.5 text-[12.5px] wrap-anywhere text-(--mv-danger)"
+          >
+            {notice.text}
+          </div>
+        )}
 
         <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
           <StatCard

@@ -175,7 +175,11 @@ describe('care plans', () => {
     };
 
     fireEvent.click(within(plan('plan-minimal-focus')).getByTestId('care-plan-apply'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('Permission denied: tasks.json'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe(
+        'The change was not saved: Permission denied: tasks.json',
+      ),
+    );
     expect(saved().map((t) => [t.id, t.enabled])).toEqual([
       ['builtin-hydration', true],
       ['builtin-eye-rest', false],
@@ -269,7 +273,9 @@ describe('habit presets', () => {
       throw 'disk full';
     };
     fireEvent.click(within(presetCard('preset-walk-restroom')).getByTestId('habit-preset-toggle'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('disk full'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe('The change was not saved: disk full'),
+    );
   });
 });
 
@@ -309,7 +315,9 @@ describe('the task list', () => {
       throw 'save refused';
     };
     fireEvent.click(within(row('builtin-wrist')!).getByRole('switch'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('save refused'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe('The change was not saved: save refused'),
+    );
     expect(refreshes).toHaveBeenCalledTimes(1);
   });
 

@@ -98,9 +98,10 @@ function ScheduleScreen({
         <div
           role="alert"
           data-testid="schedule-error"
-          className="rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-4 py-2.5 text-[12.5px] text-(--mv-warn)"
+          className="sticky top-3 z-20 rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-4 py-2.5 text-[12.5px] wrap-anywhere text-(--mv-warn) shadow-(--mv-shadow-card)"
         >
-          {actions.pageError}
+          {/* Sticky: a switch far down the page fails in view of the user. */}
+          {t.saveFailed(actions.pageError)}
         </div>
       )}
 

@@ -230,6 +230,26 @@ describe('saving a new rule', () => {
     save();
     expect(saves()).toEqual([]);
     expect((inEditor().getByTestId(field) as HTMLInputElement).validity.valid).toBe(false);
+    // The page says which field and why, and puts the caret there.
+    expect(inEditor().getByTestId('editor-range-hint').textContent).toMatch(/: enter a whole number from \d+ to \d+$/);
+    expect(document.activeElement).toBe(inEditor().getByTestId(field));
+  });
+
+  it('says what is out of range in the page’s language, never through the web view’s own hint', () => {
+    const formHint = vi.spyOn(HTMLFormElement.prototype, 'reportValidity');
+    const fieldHint = vi.spyOn(HTMLInputElement.prototype, 'reportValidity');
+    renderTab('zh-CN');
+    openNewRule();
+    type('editor-title', '维生素');
+    type('editor-every-minutes', '481');
+    save();
+    expect(saves()).toEqual([]);
+    expect(inEditor().getByRole('alert').textContent).toBe('间隔（分钟）：请输入 1 到 480 之间的整数');
+    expect(formHint).not.toHaveBeenCalled();
+    expect(fieldHint).not.toHaveBeenCalled();
+    // Any change to the rule takes the hint away.
+    type('editor-every-minutes', '480');
+    expect(inEditor().queryByTestId('editor-range-hint')).toBeNull();
   });
 
   it('an emptied interval field counts as 1 minute', async () => {
