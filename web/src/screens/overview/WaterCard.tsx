@@ -33,7 +33,8 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
       </div>
       {figures.kind === 'paced' ? <Paced figures={figures} waterMl={waterMl} /> : <Quota figures={figures} />}
       {metAndPaused && <p className="text-[12px] font-medium text-(--mv-accent)">{texts.today.goalMetStopped}</p>}
-      <div className="mt-auto flex flex-wrap gap-2 pt-1">
+      {/* The quick amounts share one row, however narrow the card. */}
+      <div className="mt-auto grid auto-cols-fr grid-flow-col gap-2 pt-1">
         {figures.kind === 'paced' ? (
           <button
             type="button"
@@ -48,7 +49,7 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
               key={amount}
               type="button"
               data-testid="water-quick"
-              className="mv-btn-secondary h-8 px-3 text-[12.5px] tabular-nums"
+              className="mv-btn-secondary h-8 min-w-0 px-2 text-[12.5px] whitespace-nowrap tabular-nums"
               onClick={() =>
                 figures.countsMl ? actions.logWater(amount) : actions.logProgress(HYDRATION_TASK_ID, amount)
               }
