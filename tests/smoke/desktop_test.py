@@ -13,7 +13,8 @@ names and its texts read back.
       PROGRAM is the test flavour, with the page probe (page_probe.js). On
       every tab, in English and in Chinese (and in the editor of a guided
       rule), every text the page renders for a sighted user must be carried
-      by a node of the accessibility tree, as its name or its text.
+      by a node of the accessibility tree, as its name or its text. Then
+      each tab is shot at three window sizes in both languages.
 
   desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
       PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
@@ -637,9 +638,61 @@ def texts(world, release_server):
                 ui.press(edit + LONG_TITLE)
                 ui.wait_shown("Add Step" if language == "en" else "添加步骤", timeout=30)
                 check(f"{language}-{tab}-editor")
+                out_of_range_hint(world, language)
                 ui.press("Close" if language == "en" else "关闭")
     if failures:
         raise Failure("texts on screen that the accessibility tree does not carry:\n  " + "\n  ".join(failures))
+    screens_at_sizes(world, "zh-CN")
+    ui.press("EN")
+    eventually("the English page", lambda: first_button(ui, TAB_NAMES["en"][0]), timeout=30)
+    screens_at_sizes(world, "en")
+
+
+def out_of_range_hint(world, language):
+    """A step of 601 s is refused by the page in its own language; the web
+    view's hint (in the system's language, and with GTK criticals) is not
+    shown."""
+    ui = world.ui
+    en = language == "en"
+    field = "Step 1 · s" if en else "步骤 1 · 秒"
+    node = eventually(f'the field "{field}"', lambda: next(
+        (n for n, role, name, _ in ui.nodes() if name == field and role != "label"), None), timeout=20)
+    node.queryComponent().grabFocus()
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "ctrl+a"], check=False)
+    subprocess.run(["xdotool", "type", "601"], check=False)
+    ui.press("Save" if en else "保存")
+    hint = f"{field}: enter a whole number from 1 to 600" if en else f"{field}：请输入 1 到 600 之间的整数"
+    eventually(f'"{hint}" in the tree', lambda: any(carried(hint) in t for t in tree_texts(ui)[0]), timeout=20)
+    world.screenshot(f"desktop-texts-{language}-out-of-range.png")
+    with open(world.log_path("app.log"), errors="replace") as f:
+        criticals = [line for line in f if "CRITICAL" in line]
+    if criticals:
+        raise Failure("the window process logged criticals:\n" + "".join(criticals))
+    log(f"{language}: out of range, the page says so: {hint}")
+
+
+WINDOW_SIZES = ((880, 620), (1000, 700), (1440, 900))
+
+
+def screens_at_sizes(world, language):
+    """Each tab at the smallest, a middling and a large window, as the web
+    engine of the program draws it, for a person to look at."""
+    ui = world.ui
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Morvanith"], capture_output=True,
+                           text=True, env=dict(world.env, LC_ALL="C.UTF-8")).stdout.split()
+    if not found:
+        raise Failure("no dashboard window")
+    window = found[0]
+    for width, height in WINDOW_SIZES:
+        subprocess.run(["xdotool", "windowmove", window, "0", "0"], check=False)
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], check=False)
+        for tab in TAB_NAMES[language]:
+            ui.press(eventually(f"the tab {tab}", lambda: first_button(ui, tab), timeout=30))
+            time.sleep(1.5)
+            subprocess.run(["import", "-window", window,
+                            os.path.join(world.artifacts, f"desktop-screen-{language}-{width}x{height}-{tab}.png")],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
 def main(argv):
