@@ -5,6 +5,7 @@
 // badges keep their text on one line. Each tab opens at its top. Screenshots
 // of every tab, whole, at each size go to the artifacts folder.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
@@ -12,6 +13,9 @@ import {
   dashboardLoaded,
   defaultSettings,
   launchBrowser,
+  makeDataDir,
+  openPage,
+  startBench,
   tasksWithEnabled,
   withBenchPage,
 } from './bench.mjs';
@@ -212,6 +216,33 @@ describe('the layout', () => {
         await page.screenshot({ path: path.join(artifactsDir(), `layout-hud-water-${language}.png`) });
         assert.deepEqual(wrapped, [], language);
       });
+    }
+  });
+
+  it('a switch far down the schedule that fails says why in view, in the page’s language', async () => {
+    // A task store that cannot be read is never replaced: every save fails with the system's reason.
+    const dir = makeDataDir({ settings: { ...defaultSettings(), language: 'zh-CN', auto_check_updates: false } });
+    mkdirSync(path.join(dir, 'tasks.json'));
+    const bench = await startBench(dir);
+    let tab;
+    try {
+      tab = await openPage(browser, bench, { viewport: SIZES[0] });
+      await dashboardLoaded(tab);
+      const { page } = tab;
+      await page.getByTestId('tab-reminders').click();
+      await tab.settle();
+      const toggle = page.getByTestId('task-row-toggle').last().getByRole('switch');
+      await toggle.scrollIntoViewIfNeeded();
+      await toggle.click();
+      const banner = page.getByTestId('schedule-error');
+      await banner.waitFor();
+      assert.match(await banner.textContent(), /^更改未能保存：.+/);
+      const box = await banner.boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= SIZES[0].height, `banner at ${box.y}`);
+      await page.screenshot({ path: path.join(artifactsDir(), 'layout-schedule-error-zh-CN.png') });
+    } finally {
+      await tab?.close().catch(() => {});
+      await bench.dispose();
     }
   });
 
