@@ -71,8 +71,10 @@ void quit_on_termination_signals(const App* app) {
 
 #ifdef MORVANITH_TEST_RELEASE_SERVER
 // The test flavour of the program (built with the tests, never shipped) takes
-// its releases from the desktop test's own server: tests/smoke.
+// its releases from the desktop test's own server, and its window process
+// can serve the desktop test's page probe: tests/smoke.
 void use_test_release_server(mv::ShellPlatform& platform);
+mv::platform::PageProvider with_test_page_probe(mv::platform::PageProvider pages);
 #endif
 
 int main(int argc, char** argv) {
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
     if (args[2] != "3") return 2;
     platform::GtkHostOptions options;
     options.pages = page_asset;
+#ifdef MORVANITH_TEST_RELEASE_SERVER
+    options.pages = with_test_page_probe(std::move(options.pages));
+#endif
     options.window_icons_png = {bytes_of(tray_icon_png()), bytes_of(window_icon_png())};
     return platform::run_web_host(3, std::move(options));
   }

@@ -25,6 +25,12 @@ names and its texts read back.
       Another program copies a picture (as a screenshot tool does), then a
       file (as a file manager does); Ctrl+V in a new rule's editor imports
       each into the rule's media, and the title field stays empty.
+  desktop_test.py texts PROGRAM ARTIFACTS RELEASE_SERVER
+      PROGRAM is the test flavour, with the page probe (page_probe.js). On
+      every tab, in English and in Chinese (and in the editor of a guided
+      rule), every text the page renders for a sighted user must be carried
+      by a node of the accessibility tree, as its name or its text. Then
+      each tab is shot at three window sizes in both languages.
 
   desktop_test.py update PROGRAM ARTIFACTS RELEASE_SERVER
       PROGRAM is the test flavour, whose releases come from RELEASE_SERVER on
@@ -614,9 +620,240 @@ def update(world, release_server):
     world.screenshot("desktop-update-restarted.png")
 
 
+TAB_NAMES = {
+    "en": ["Overview", "Schedule", "Studio", "Analytics", "Settings"],
+    "zh-CN": ["概览", "规则", "训练库", "统计", "设置"],
+}
+PROBE = "mv-test-probe"
+# Between the probe's texts (a name loses its line breaks on the way).
+PROBE_SEPARATOR = "\u241e"
+# A title with no place to break, as a user may paste one.
+LONG_TITLE = "Supercalifragilistic" * 6
+
+
+def carried(text):
+    """A text as it is compared: a figure that counts with the clock (a
+    countdown, the idle seconds) may move between the two readings, the tree
+    drops the space between two inline elements and upper-cases nothing."""
+    text = "".join(text.replace("\ufffc", "").split()).lower()
+    return "".join("#" if c.isdigit() else c for c in text)
+
+
+def texts_fixture(world):
+    today = datetime.date.today()
+    with open(os.path.join(os.path.dirname(__file__), "..", "data", "catalogue_tasks.json")) as f:
+        tasks = json.load(f)
+    for t in tasks:
+        t["enabled"] = t["id"] in ("builtin-eye-rest", "builtin-hydration", "builtin-cervical", "builtin-wrist",
+                                   "builtin-kegel")
+        if t["id"] == "builtin-kegel":
+            t["daily_goal"] = {"mode": "paced", "target_count": 4, "stop_when_met": True,
+                               "reset_timer_on_log": True}
+    tasks.append({
+        "id": "custom-5e7a11", "builtin": False, "kind": "custom", "title": LONG_TITLE,
+        "subtitle": "Roll both shoulders back", "icon": "bell", "enabled": True,
+        "trigger": {"type": "fixed_time", "times": ["09:30", "15:30"], "weekdays": [1, 2, 3, 4, 5]},
+        "popup_intensity": "hud", "sound": "drop", "selected_mode_id": None, "custom_workout": None,
+        "water_ml_step": None, "daily_goal": None,
+        "custom_training": {"mode": "guided", "media_assets": [], "cycles": 2, "phases": [
+            {"id": "phase-1", "label": "Lift", "hint": "Slowly", "duration_secs": 20, "cue": "contract",
+             "media_id": None},
+            {"id": "phase-2", "label": "Lower", "hint": "", "duration_secs": 20, "cue": "relax", "media_id": None},
+        ]},
+    })
+    world.write_store("tasks.json", tasks)
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    key = today.isoformat()
+    earlier = (today - datetime.timedelta(days=1)).isoformat()
+    logs = [{"time": "09:12", "kind": "cervical", "title": "Cervical Reset", "mode_name": None, "duration_secs": 48,
+             "water_ml": 0},
+            {"time": "10:40", "kind": "hydration", "title": "Hydration", "mode_name": None, "duration_secs": 0,
+             "water_ml": 250},
+            {"time": "11:05", "kind": "custom", "title": LONG_TITLE, "mode_name": None, "duration_secs": 0,
+             "water_ml": 0}]
+    world.write_store("stats.json", {
+        earlier: day(earlier, completed_total=3, wrist_count=2, eye_rest_count=1, water_ml=1800),
+        key: day(key, completed_total=3, cervical_count=1, custom_count=1, water_ml=750, active_seconds_trained=48,
+                 logs=logs),
+    })
+
+
+def rendered_texts(ui):
+    """What the page renders now, through the probe: read twice until two
+    readings agree, so a tab that is still drawing is not taken half-done."""
+    def read():
+        ui.press(PROBE, timeout=20)
+        def note():
+            for _, role, name, _ in ui.nodes():
+                if name.startswith(PROBE + ":"):
+                    return name
+            return None
+        return eventually("the probe's reading", note, timeout=20)
+
+    previous = None
+    for _ in range(10):
+        time.sleep(1.0)
+        reading = read()
+        lines = [line for line in reading.split(PROBE_SEPARATOR)[1:] if line]
+        if previous is not None and [carried(x) for x in lines] == [carried(x) for x in previous]:
+            return lines
+        previous = lines
+    raise Failure("the page kept changing")
+
+
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "menu item", "link",
+                 "entry", "spin button", "slider", "label"}
+
+
+def tree_texts(ui):
+    """Every name and text of the program's tree but the probe's own: the
+    names of controls apart, since a text that is only part of a control's
+    name (a row title inside "Edit · title") is not read as itself."""
+    texts, names = [], []
+    for node, role, name, _ in ui.nodes():
+        if name.startswith(PROBE):
+            continue
+        (names if role in CONTROL_ROLES else texts).append(carried(name))
+        try:
+            t = node.queryText()
+            texts.append(carried(t.getText(0, min(t.characterCount, 4000))))
+        except Exception:
+            pass
+    return texts, names
+
+
+def missing_texts(ui, rounds=3):
+    """The texts shown that the tree does not carry. A text that changes on
+    its own (the studio's preview steps through its phases) may be gone by
+    the time the tree is walked: only what is missing in every round counts."""
+    missing = None
+    for _ in range(rounds):
+        shown = rendered_texts(ui)
+        texts, names = tree_texts(ui)
+        now = []
+        for entry in shown:
+            where, _, text = entry.partition(":")
+            key = carried(text)
+            carriers = texts + names if where == "control" else texts
+            if key and not any(key in t for t in carriers) and text not in now:
+                now.append(text)
+        missing = now if missing is None else [t for t in missing if t in now]
+        if not missing:
+            break
+    return shown, missing
+
+
+def first_button(ui, prefix):
+    for node, role, name, _ in ui.nodes():
+        if role in ("push button", "toggle button") and name.startswith(prefix):
+            return name
+    return None
+
+
+def texts(world, release_server):
+    # An older release than this one: the update card shows its result row.
+    release = os.path.join(world.work, "release")
+    os.makedirs(release)
+    shutil.copy2(world.program, os.path.join(release, "package"))
+    server = world.procs.start([release_server, release, "0.0.1"], world.env, world.log_path("server.log"),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline()
+    if not line:
+        raise Failure("the release server did not start")
+    served = json.loads(line)
+    texts_fixture(world)
+    world.start_accessibility()
+    world.start_program(extra_env={"MV_TEST_RELEASE_MANIFEST": served["manifest"],
+                                   "MV_TEST_RELEASE_KEY": served["public_key"],
+                                   "MV_TEST_RELEASE_CA": served["ca_file"],
+                                   "MV_TEST_PAGE_PROBE": os.path.join(os.path.dirname(__file__), "page_probe.js")})
+    ui = world.ui
+    failures = []
+
+    def check(where):
+        shown, missing = missing_texts(ui)
+        log(f"{where}: {len(shown)} texts shown, {len(missing)} not in the tree")
+        world.screenshot(f"desktop-texts-{where}.png")
+        if missing:
+            failures.append(f"{where}: " + " | ".join(missing))
+
+    for language, switch in (("en", None), ("zh-CN", "中文")):
+        names = TAB_NAMES[language]
+        if switch:
+            ui.press(switch)
+            eventually("the Chinese page", lambda: first_button(ui, names[0]), timeout=30)
+        for tab in names:
+            ui.press(eventually(f"the tab {tab}", lambda: first_button(ui, tab), timeout=30))
+            if tab == names[4]:
+                ui.press("Check for Updates" if language == "en" else "检查更新")
+                checked = "Checked" if language == "en" else "检查于"
+                eventually("the check's result", lambda: any(checked in t for t in rendered_texts(ui)), timeout=30)
+            check(f"{language}-{tab}")
+            if tab == names[1]:
+                edit = "Edit · " if language == "en" else "编辑 · "
+                ui.press(edit + LONG_TITLE)
+                ui.wait_shown("Add Step" if language == "en" else "添加步骤", timeout=30)
+                check(f"{language}-{tab}-editor")
+                out_of_range_hint(world, language)
+                ui.press("Close" if language == "en" else "关闭")
+    if failures:
+        raise Failure("texts on screen that the accessibility tree does not carry:\n  " + "\n  ".join(failures))
+    screens_at_sizes(world, "zh-CN")
+    ui.press("EN")
+    eventually("the English page", lambda: first_button(ui, TAB_NAMES["en"][0]), timeout=30)
+    screens_at_sizes(world, "en")
+
+
+def out_of_range_hint(world, language):
+    """A step of 601 s is refused by the page in its own language; the web
+    view's hint (in the system's language, and with GTK criticals) is not
+    shown."""
+    ui = world.ui
+    en = language == "en"
+    field = "Step 1 · s" if en else "步骤 1 · 秒"
+    node = eventually(f'the field "{field}"', lambda: next(
+        (n for n, role, name, _ in ui.nodes() if name == field and role != "label"), None), timeout=20)
+    node.queryComponent().grabFocus()
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "ctrl+a"], check=False)
+    subprocess.run(["xdotool", "type", "601"], check=False)
+    ui.press("Save" if en else "保存")
+    hint = f"{field}: enter a whole number from 1 to 600" if en else f"{field}：请输入 1 到 600 之间的整数"
+    eventually(f'"{hint}" in the tree', lambda: any(carried(hint) in t for t in tree_texts(ui)[0]), timeout=20)
+    world.screenshot(f"desktop-texts-{language}-out-of-range.png")
+    with open(world.log_path("app.log"), errors="replace") as f:
+        criticals = [line for line in f if "CRITICAL" in line]
+    if criticals:
+        raise Failure("the window process logged criticals:\n" + "".join(criticals))
+    log(f"{language}: out of range, the page says so: {hint}")
+
+
+WINDOW_SIZES = ((880, 620), (1000, 700), (1440, 900))
+
+
+def screens_at_sizes(world, language):
+    """Each tab at the smallest, a middling and a large window, as the web
+    engine of the program draws it, for a person to look at."""
+    ui = world.ui
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Morvanith"], capture_output=True,
+                           text=True, env=dict(world.env, LC_ALL="C.UTF-8")).stdout.split()
+    if not found:
+        raise Failure("no dashboard window")
+    window = found[0]
+    for width, height in WINDOW_SIZES:
+        subprocess.run(["xdotool", "windowmove", window, "0", "0"], check=False)
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], check=False)
+        for tab in TAB_NAMES[language]:
+            ui.press(eventually(f"the tab {tab}", lambda: first_button(ui, tab), timeout=30))
+            time.sleep(1.5)
+            subprocess.run(["import", "-window", window,
+                            os.path.join(world.artifacts, f"desktop-screen-{language}-{width}x{height}-{tab}.png")],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
 def main(argv):
-    if (len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "paste", "update")
-            or (argv[1] in ("update", "paste") and len(argv) != 5)):
+    if (len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "paste", "update", "texts")
+            or (argv[1] in ("update", "paste", "texts") and len(argv) != 5)):
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -632,6 +869,8 @@ def main(argv):
             unrecorded(world)
         elif argv[1] == "paste":
             paste(world, argv[4])
+        elif argv[1] == "texts":
+            texts(world, argv[4])
         else:
             update(world, argv[4])
         log("ok")

@@ -226,7 +226,12 @@ describe('the analytics tab', () => {
 
         const again = await download(page, () => page.getByTestId('export-csv').click());
         await bench.emit('download-finished', { file_name: again.name, ok: false, error: 'No space left on device' }, 'main');
-        await eventually(async () => assert.equal(await page.getByRole('alert').textContent(), 'No space left on device'));
+        await eventually(async () =>
+          assert.equal(
+            await page.getByRole('alert').textContent(),
+            `${again.name} could not be saved: No space left on device`,
+          ),
+        );
       },
     );
   });
@@ -320,7 +325,10 @@ describe('the settings tab', () => {
       assert.deepEqual(saved, fresh);
       await bench.emit('download-finished', { file_name: backup.name, ok: false, error: 'Permission denied' }, 'main');
       await eventually(async () =>
-        assert.equal(await page.getByTestId('settings-message').textContent(), 'Permission denied'),
+        assert.equal(
+          await page.getByTestId('settings-message').textContent(),
+          `${backup.name} could not be saved: Permission denied`,
+        ),
       );
 
       // The bench has no network: the check answers with a hint, not an error.

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef } from 'react';
 import { useLightTheme } from '../design/useLightTheme';
 import { TextsProvider } from '../i18n';
 import { LoadingView } from './LoadingView';
@@ -10,6 +11,11 @@ export function DashboardShell() {
   const dashboard = useDashboard();
   const { data, locale, nav } = dashboard;
   useLightTheme(data?.settings.theme);
+  // Each tab opens at its top, whatever the previous one was scrolled to.
+  const main = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (main.current) main.current.scrollTop = 0;
+  }, [nav.tab]);
 
   return (
     <TextsProvider locale={locale}>
@@ -27,7 +33,7 @@ export function DashboardShell() {
               onSelectTab={dashboard.selectTab}
               onChooseLanguage={(next) => void dashboard.switchLanguage(next)}
             />
-            <main className="flex-1 overflow-y-auto">
+            <main ref={main} className="flex-1 overflow-y-auto" data-testid="dashboard-main">
               <div className="mx-auto w-full max-w-[860px] px-8 py-7">
                 <TabContent data={data} dashboard={dashboard} />
               </div>

@@ -15,7 +15,7 @@ export function LanguageRow({ onChoose }: LanguageRowProps) {
   const label = locale === 'en' ? 'Lang' : '语言';
   return (
     <div className="flex items-center justify-between gap-2 px-1.5">
-      <span className="text-[11.5px] text-(--mv-ink-muted)">{label}</span>
+      <div className="text-[11.5px] text-(--mv-ink-muted)">{label}</div>
       <div className="mv-segmented" role="group" aria-label={label}>
         {CHOICES.map((choice) => {
           const active = choice.locale === locale;

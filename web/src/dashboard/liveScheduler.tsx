@@ -46,5 +46,8 @@ export function LiveText({ select }: { select: (snapshot: SchedulerSnapshot) => 
     return feed.subscribe(write);
   });
   // React never holds the text, so no render can put back an older one.
-  return <span ref={node} />;
+  // A timer: its text counts with the clock and is not announced at each
+  // change; a plain span that is a flex item never reaches the
+  // accessibility tree of WebKitGTK, a span with a role does.
+  return <span ref={node} role="timer" />;
 }

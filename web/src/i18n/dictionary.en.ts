@@ -35,6 +35,10 @@ export const DICTIONARY_EN: Dictionary = deepFreeze<Dictionary>({
     secs: 's',
     sets: 'sets',
     days: 'd',
+    // a number field outside its limits, checked by the page itself
+    numberRange: (field: string, min: number, max: number) => `${field}: enter a whole number from ${min} to ${max}`,
+    // a file the page offered that was not saved, around the system's reason
+    fileNotSaved: (fileName: string, reason: string) => `${fileName} could not be saved: ${reason}`,
   },
   // overview page
   today: {
@@ -141,6 +145,12 @@ export const DICTIONARY_EN: Dictionary = deepFreeze<Dictionary>({
     cueRelax: 'Release',
     guidedBadge: (phases: number, cycles: number) => `${phases} steps × ${cycles}`,
     mediaCountBadge: (count: number) => `${count} media`,
+    // names of the editor's controls that show no text of their own
+    closeEditor: 'Close',
+    guidedStepCueLabel: 'Cue',
+    guidedStepMediaLabel: 'Step media',
+    // a switch, care plan or preset whose save failed, around the system's reason
+    saveFailed: (reason: string) => `The change was not saved: ${reason}`,
   },
   // studio page
   workouts: {
@@ -241,6 +251,8 @@ export const DICTIONARY_EN: Dictionary = deepFreeze<Dictionary>({
     soundVolumeLabel: 'Sound & volume',
     backupLabel: 'Local backup',
     exportJson: 'Export JSON',
+    // a failed change of the start at login, around the system's reason
+    autostartFailed: (reason: string) => `Launch at login could not be changed: ${reason}`,
   },
   // reminder HUD
   hud: {

@@ -35,6 +35,10 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     secs: '秒',
     sets: '组',
     days: '天',
+    // a number field outside its limits, checked by the page itself
+    numberRange: (field: string, min: number, max: number) => `${field}：请输入 ${min} 到 ${max} 之间的整数`,
+    // a file the page offered that was not saved, around the system's reason
+    fileNotSaved: (fileName: string, reason: string) => `无法保存 ${fileName}：${reason}`,
   },
   // overview page
   today: {
@@ -141,6 +145,12 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     cueRelax: '放松',
     guidedBadge: (phases: number, cycles: number) => `${phases}步×${cycles}组`,
     mediaCountBadge: (count: number) => `${count} 个示例`,
+    // names of the editor's controls that show no text of their own
+    closeEditor: '关闭',
+    guidedStepCueLabel: '动作节拍',
+    guidedStepMediaLabel: '步骤素材',
+    // a switch, care plan or preset whose save failed, around the system's reason
+    saveFailed: (reason: string) => `更改未能保存：${reason}`,
   },
   // studio page
   workouts: {
@@ -241,6 +251,8 @@ export const DICTIONARY_ZH_CN = deepFreeze({
     soundVolumeLabel: '提示音与音量',
     backupLabel: '本地数据备份',
     exportJson: '导出 JSON',
+    // a failed change of the start at login, around the system's reason
+    autostartFailed: (reason: string) => `无法更改登录时自动启动：${reason}`,
   },
   // reminder HUD
   hud: {

@@ -223,7 +223,8 @@ export function HudCard({ popup, privacy, guide, routine, displayMedia, onChoose
           .map((b) => (
             <ActionButton key={b.id} button={b} onPress={onPress} />
           ))}
-        <div className="flex gap-2 [&>button]:min-w-0 [&>button]:flex-1">
+        {/* Each label stays on one line ("10 分钟后"); a longer one takes more of the row. */}
+        <div className="flex gap-2 [&>button]:min-w-0 [&>button]:flex-auto [&>button]:px-2 [&>button]:whitespace-nowrap">
           {buttons
             .filter((b) => !b.wide)
             .map((b) => (

@@ -14,6 +14,7 @@
 // Without the bridge (the page in an ordinary browser) the browser's own
 // download handling is the host, and the click counts as accepted.
 
+import { dictionaryFor, type Locale } from '../i18n';
 import { isDesktopShell, subscribe } from '../ipc/bridge';
 
 export const DOWNLOAD_FINISHED_EVENT = 'download-finished';
@@ -99,9 +100,12 @@ export async function offerDownload(blob: Blob, fileName: string): Promise<void>
   }
 }
 
-/** The text to show for a failed download or export. */
-export function downloadErrorText(err: unknown, fileName: string, locale: string): string {
+/**
+ * The text to show for a failed download or export: what failed, in the
+ * page's language, around the system's own reason.
+ */
+export function downloadErrorText(err: unknown, fileName: string, locale: Locale): string {
   const text = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-  if (text.trim() !== '') return text;
+  if (text.trim() !== '') return dictionaryFor(locale).common.fileNotSaved(fileName, text);
   return locale === 'en' ? `${fileName} could not be saved` : `无法保存 ${fileName}`;
 }

@@ -96,15 +96,24 @@ describe('the hand-log form', () => {
     expect(seconds.value).toBe('5');
   });
 
-  it('refuses more than 1800 s and sends nothing', async () => {
-    renderTab();
-    const dialog = open();
-    fireEvent.change(within(dialog).getByLabelText('Duration (seconds)'), { target: { value: '1801' } });
-    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
-    await act(async () => {});
-    expect(sentWorkouts()).toEqual([]);
-    expect(screen.getByRole('dialog')).toBeTruthy();
-  });
+  it.each([
+    ['en' as const, 'Duration (seconds)', 'Save', 'Duration (seconds): enter a whole number from 5 to 1800'],
+    ['zh-CN' as const, '时长（秒）', '保存', '时长（秒）：请输入 5 到 1800 之间的整数'],
+  ])(
+    '%s: refuses more than 1800 s, says why in the page’s language and sends nothing',
+    async (locale, field, saveName, hint) => {
+      const fieldHint = vi.spyOn(HTMLInputElement.prototype, 'reportValidity');
+      renderTab({ locale });
+      const dialog = open();
+      fireEvent.change(within(dialog).getByLabelText(field), { target: { value: '1801' } });
+      fireEvent.click(within(dialog).getByRole('button', { name: saveName }));
+      await act(async () => {});
+      expect(sentWorkouts()).toEqual([]);
+      expect(screen.getByRole('dialog')).toBeTruthy();
+      expect(within(dialog).getByRole('alert').textContent).toBe(hint);
+      expect(fieldHint).not.toHaveBeenCalled();
+    },
+  );
 
   it('stays open and reloads nothing when the command fails', async () => {
     fake!.onInvoke(() => {
@@ -162,7 +171,7 @@ describe('the CSV export', () => {
       }),
     );
     await waitFor(() => expect(notice()?.dataset.kind).toBe('error'));
-    expect(notice()!.textContent).toBe('No space left on device');
+    expect(notice()!.textContent).toBe('无法保存 morvanith-stats-2026-12-17.csv：No space left on device');
     expect(screen.getByRole('alert')).toBe(notice());
   });
 

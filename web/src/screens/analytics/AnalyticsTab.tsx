@@ -59,16 +59,16 @@ function StatCard({
 }) {
   return (
     <div className="mv-card flex min-w-0 flex-col gap-1 px-4 py-3.5" data-testid={testId}>
-      <span className="truncate text-[12px] text-(--mv-ink-secondary)">{title}</span>
-      <span className="flex items-baseline gap-1">
-        <span className="text-[22px] font-semibold tracking-tight tabular-nums" data-testid={`${testId}-value`}>
+      <div className="truncate text-[12px] text-(--mv-ink-secondary)">{title}</div>
+      <div className="flex items-baseline gap-1">
+        <div className="text-[22px] font-semibold tracking-tight tabular-nums" data-testid={`${testId}-value`}>
           {value}
-        </span>
-        {unit && <span className="text-[12px] text-(--mv-ink-muted)">{unit}</span>}
-      </span>
-      <span className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums" data-testid={`${testId}-foot`}>
+        </div>
+        {unit && <div className="text-[12px] text-(--mv-ink-muted)">{unit}</div>}
+      </div>
+      <div className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums" data-testid={`${testId}-foot`}>
         {foot}
-      </span>
+      </div>
     </div>
   );
 }
@@ -152,20 +152,16 @@ export const AnalyticsTab = memo(function AnalyticsTab({
         <header className="flex flex-wrap items-center justify-between gap-3">
           <h1 className="text-[22px] font-semibold tracking-tight">{texts.nav.stats}</h1>
           <div className="flex flex-wrap items-center justify-end gap-2">
-            {notice && (
-              <span
-                role={notice.kind === 'error' ? 'alert' : 'status'}
+            {notice?.kind === 'done' && (
+              <div
+                role="status"
                 data-testid="analytics-notice"
                 data-kind={notice.kind}
-                className={`flex max-w-[320px] items-center gap-1 text-[12.5px] font-medium ${
-                  notice.kind === 'done' ? 'text-(--mv-accent)' : 'text-(--mv-danger)'
-                }`}
+                className="flex items-center gap-1 text-[12.5px] font-medium text-(--mv-accent)"
               >
-                {notice.kind === 'done' && <Check size={14} aria-hidden="true" />}
-                <span className="truncate" title={notice.text}>
-                  {notice.text}
-                </span>
-              </span>
+                <Check size={14} aria-hidden="true" />
+                <div>{notice.text}</div>
+              </div>
             )}
             <Segmented
               label={texts.nav.stats}
@@ -197,6 +193,17 @@ export const AnalyticsTab = memo(function AnalyticsTab({
             </button>
           </div>
         </header>
+        {/* A failure says what it is in full, under the header it leaves as it was. */}
+        {notice?.kind === 'error' && (
+          <div
+            role="alert"
+            data-testid="analytics-notice"
+            data-kind={notice.kind}
+            className="rounded-[10px] border border-(--mv-danger)/25 bg-(--mv-danger-tint) px-4 py-2.5 text-[12.5px] wrap-anywhere text-(--mv-danger)"
+          >
+            {notice.text}
+          </div>
+        )}
 
         <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
           <StatCard

@@ -19,9 +19,7 @@ export function BreakdownCard({ rows, customCompletions, onStartTask }: Breakdow
       <div className="flex flex-wrap items-baseline justify-between gap-2">
         <h2 className="text-[14px] font-semibold">{texts.stats.breakdownTitle}</h2>
         {customCompletions > 0 && (
-          <span className="text-[12px] text-(--mv-ink-muted)">
-            {texts.stats.customCompletedNote(customCompletions)}
-          </span>
+          <div className="text-[12px] text-(--mv-ink-muted)">{texts.stats.customCompletedNote(customCompletions)}</div>
         )}
       </div>
       <ul className="grid grid-cols-1 gap-x-6 gap-y-3 md:grid-cols-2">
@@ -34,10 +32,10 @@ export function BreakdownCard({ rows, customCompletions, onStartTask }: Breakdow
               </span>
               <div className="flex min-w-0 flex-1 flex-col gap-1.5">
                 <div className="flex items-baseline justify-between gap-2 text-[12.5px]">
-                  <span className="truncate">{name}</span>
-                  <span className="shrink-0 tabular-nums text-(--mv-ink-secondary)">
+                  <div className="truncate">{name}</div>
+                  <div className="shrink-0 tabular-nums text-(--mv-ink-secondary)">
                     <b className="font-semibold text-(--mv-ink)">{count}</b> ({share}%)
-                  </span>
+                  </div>
                 </div>
                 <div className="h-[5px] overflow-hidden rounded-full bg-(--mv-surface-subtle)">
                   <div className="h-full rounded-full bg-(--mv-accent)" style={{ width: `${barWidth}%` }} />

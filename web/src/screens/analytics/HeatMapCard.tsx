@@ -11,7 +11,7 @@ interface HeatMapCardProps {
 const LEGEND_COUNTS = [0, 2, 4, 7, 10] as const;
 const LABEL_WIDTH = 14;
 /** Cells grow with the card up to this size. */
-const MAX_CELL = 22;
+const MAX_CELL = 34;
 const ROW_LABELS: Record<Locale, readonly string[]> = {
   en: ['M', '', 'W', '', 'F', '', 'S'],
   'zh-CN': ['一', '', '三', '', '五', '', '日'],

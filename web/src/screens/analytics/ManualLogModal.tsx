@@ -27,6 +27,8 @@ export function ManualLogModal({ onClose, onLogged }: ManualLogModalProps) {
   // What the field shows while the user types; `seconds` is what it stands for.
   const [draft, setDraft] = useState(String(FIRST_KIND.defaultSecs));
   const [sending, setSending] = useState(false);
+  // Why the last save was refused, until the field changes.
+  const [rangeHint, setRangeHint] = useState<string | null>(null);
   const firstField = useRef<HTMLSelectElement>(null);
   const secondsField = useRef<HTMLInputElement>(null);
   const mounted = useRef(true);
@@ -50,8 +52,9 @@ export function ManualLogModal({ onClose, onLogged }: ManualLogModalProps) {
     e.preventDefault();
     if (sending) return;
     if (!manualSecondsValid(Math.max(MANUAL_MIN_SECS, seconds))) {
-      // Too long or not whole: the browser says why, against the field's limits.
-      secondsField.current?.reportValidity();
+      // Too long or not whole: the page says why, in its own language.
+      setRangeHint(texts.common.numberRange(texts.stats.manualDurationSecs, MANUAL_MIN_SECS, MANUAL_MAX_SECS));
+      secondsField.current?.focus();
       return;
     }
     setSending(true);
@@ -125,7 +128,9 @@ export function ManualLogModal({ onClose, onLogged }: ManualLogModalProps) {
               step={1}
               className="mv-input h-9 px-2.5 text-[13px] tabular-nums"
               value={draft}
+              aria-invalid={rangeHint !== null}
               onChange={(e) => {
+                setRangeHint(null);
                 setDraft(e.target.value);
                 setSeconds(manualSecondsOf(e.target.value));
               }}
@@ -135,6 +140,11 @@ export function ManualLogModal({ onClose, onLogged }: ManualLogModalProps) {
               }}
             />
           </label>
+          {rangeHint && (
+            <div role="alert" data-testid="manual-range-hint" className="text-[12px] text-(--mv-danger)">
+              {rangeHint}
+            </div>
+          )}
           <div className="mt-1 flex justify-end gap-2">
             <button type="button" className="mv-btn-secondary h-8 px-3.5 text-[13px]" onClick={onClose}>
               {texts.common.cancel}

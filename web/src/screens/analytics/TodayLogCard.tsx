@@ -34,13 +34,11 @@ export function TodayLogCard({ logs }: TodayLogCardProps) {
               className="flex items-center gap-3 border-b mv-divider py-2 text-[12.5px] last:border-b-0"
               data-testid="log-item"
             >
-              <span className="w-11 shrink-0 tabular-nums text-(--mv-ink-muted)">{item.time}</span>
-              <span className="min-w-0 flex-1 truncate">
+              <div className="w-11 shrink-0 tabular-nums text-(--mv-ink-muted)">{item.time}</div>
+              <div className="min-w-0 flex-1 truncate">
                 {item.kind === 'custom' ? item.title : kindDisplayName(item.kind, locale)}
-              </span>
-              <span className="shrink-0 tabular-nums font-medium text-(--mv-ink-secondary)">
-                {amountOf(item, texts)}
-              </span>
+              </div>
+              <div className="shrink-0 tabular-nums font-medium text-(--mv-ink-secondary)">{amountOf(item, texts)}</div>
             </li>
           ))}
         </ol>

@@ -67,7 +67,7 @@ const QueueRow = memo(function QueueRow({ task, status, actions }: QueueRowProps
       </span>
       <div className="flex min-w-0 flex-1 flex-col gap-0.5">
         <div className="flex min-w-0 flex-wrap items-center gap-1.5">
-          <span className="truncate text-[13px] font-medium">{copy.title}</span>
+          <div className="truncate text-[13px] font-medium">{copy.title}</div>
           {badge && (
             <span
               className={`mv-badge tabular-nums ${badge.met ? 'mv-badge-accent' : ''}`}
@@ -90,9 +90,9 @@ const QueueRow = memo(function QueueRow({ task, status, actions }: QueueRowProps
             </span>
           )}
         </div>
-        <span className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums">
+        <div className="truncate text-[11.5px] text-(--mv-ink-muted) tabular-nums">
           {formatTrigger(task.trigger, locale)}
-        </span>
+        </div>
       </div>
       <div className="flex shrink-0 items-center gap-2">
         {dailyState === 'goal_met_paused' ? (

@@ -21,16 +21,16 @@ export const CoverageCard = memo(function CoverageCard({ coverage, onOpenKind, o
     <section className="mv-card flex min-w-0 flex-col gap-3.5 p-5" data-testid="coverage-card">
       <div className="flex flex-col gap-0.5">
         <h2 className="text-[14px] font-semibold">{texts.today.zonesCared}</h2>
-        <span className="text-[12px] text-(--mv-ink-muted)" data-testid="zones-cared">
+        <div className="text-[12px] text-(--mv-ink-muted)" data-testid="zones-cared">
           {texts.today.zonesCoveredMeta(coverage.cared, coverage.zones.length)}
-        </span>
+        </div>
       </div>
-      <p className="flex items-baseline gap-1.5 tabular-nums">
-        <span className="text-[24px] font-semibold tracking-tight" data-testid="coverage-total">
+      <div className="flex items-baseline gap-1.5 tabular-nums">
+        <div className="text-[24px] font-semibold tracking-tight" data-testid="coverage-total">
           {coverage.total}
-        </span>
-        <span className="text-[13px] text-(--mv-ink-muted)">{texts.common.sets}</span>
-      </p>
+        </div>
+        <div className="text-[13px] text-(--mv-ink-muted)">{texts.common.sets}</div>
+      </div>
       <div className="flex flex-wrap gap-1.5">
         {coverage.zones.map(({ zone, count }) => (
           <button

@@ -43,18 +43,18 @@ export const NextReminderCard = memo(function NextReminderCard({
             <KindIcon kind={task?.kind ?? 'custom'} size={24} />
           </span>
           <div className="flex min-w-0 flex-col gap-0.5">
-            <span className="text-[11.5px] font-medium text-(--mv-ink-muted)">{texts.today.nextUp}</span>
+            <div className="text-[11.5px] font-medium text-(--mv-ink-muted)">{texts.today.nextUp}</div>
             {copy ? (
               <>
-                <span className="truncate text-[15px] font-semibold" data-testid="next-title">
+                <div className="truncate text-[15px] font-semibold" data-testid="next-title">
                   {copy.title}
-                </span>
-                <span className="truncate text-[12px] text-(--mv-ink-secondary)">{copy.subtitle}</span>
+                </div>
+                <div className="truncate text-[12px] text-(--mv-ink-secondary)">{copy.subtitle}</div>
               </>
             ) : (
-              <span className="text-[14px] font-medium text-(--mv-ink-secondary)" data-testid="next-title">
+              <div className="text-[14px] font-medium text-(--mv-ink-secondary)" data-testid="next-title">
                 {texts.today.noActiveRules}
-              </span>
+              </div>
             )}
           </div>
         </div>
@@ -81,7 +81,7 @@ export const NextReminderCard = memo(function NextReminderCard({
       </div>
       <div className="flex flex-wrap items-center justify-between gap-3 border-t border-(--mv-border) px-5 py-3">
         <div className="flex flex-wrap items-center gap-2">
-          <span className="mr-1 text-[12px] text-(--mv-ink-muted)">{texts.today.pauseLabel}</span>
+          <div className="mr-1 text-[12px] text-(--mv-ink-muted)">{texts.today.pauseLabel}</div>
           {dndActive ? (
             <button
               type="button"
@@ -106,7 +106,7 @@ export const NextReminderCard = memo(function NextReminderCard({
           )}
         </div>
         <div className="flex items-center gap-3">
-          <span className="text-[12px] text-(--mv-ink-secondary)">{texts.today.fullscreenDndShort}</span>
+          <div className="text-[12px] text-(--mv-ink-secondary)">{texts.today.fullscreenDndShort}</div>
           <span data-testid="fullscreen-dnd" className="contents">
             <ToggleSwitch
               checked={fullscreenDnd}

@@ -51,13 +51,11 @@ export const ReliefGrid = memo(function ReliefGrid({ zones, onOpenKind, onStart 
                 )}
               </div>
               <div className="pointer-events-none flex min-w-0 flex-col gap-0.5">
-                <span className="truncate text-[13.5px] font-semibold">{zone.painTitle[locale]}</span>
-                <span className="line-clamp-2 text-[11.5px] leading-snug text-(--mv-ink-muted)">
-                  {zone.symptomHint[locale]}
-                </span>
+                <div className="text-[13.5px] font-semibold">{zone.painTitle[locale]}</div>
+                <div className="text-[11.5px] leading-snug text-(--mv-ink-muted)">{zone.symptomHint[locale]}</div>
               </div>
               <div className="mt-auto flex items-center justify-between gap-2 border-t border-(--mv-border) pt-2">
-                <span className="pointer-events-none truncate text-[11.5px] text-(--mv-ink-secondary)">{kindName}</span>
+                <div className="pointer-events-none min-w-0 text-[11.5px] text-(--mv-ink-secondary)">{kindName}</div>
                 <button
                   type="button"
                   className="mv-btn-secondary relative h-6 shrink-0 px-2 text-[11.5px]"

@@ -29,7 +29,7 @@ export function StatusHeader() {
   return (
     <header className="flex flex-wrap items-end justify-between gap-3">
       <div className="flex flex-col gap-1">
-        <span className="text-[11.5px] font-medium uppercase tracking-[0.08em] text-(--mv-ink-muted)">{date}</span>
+        <div className="text-[11.5px] font-medium uppercase tracking-[0.08em] text-(--mv-ink-muted)">{date}</div>
         <h1 className="text-[22px] font-semibold tracking-tight">{texts.nav.today}</h1>
       </div>
       <div

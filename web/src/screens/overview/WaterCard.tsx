@@ -33,7 +33,8 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
       </div>
       {figures.kind === 'paced' ? <Paced figures={figures} waterMl={waterMl} /> : <Quota figures={figures} />}
       {metAndPaused && <p className="text-[12px] font-medium text-(--mv-accent)">{texts.today.goalMetStopped}</p>}
-      <div className="mt-auto flex flex-wrap gap-2 pt-1">
+      {/* The quick amounts share one row, however narrow the card. */}
+      <div className="mt-auto grid auto-cols-fr grid-flow-col gap-2 pt-1">
         {figures.kind === 'paced' ? (
           <button
             type="button"
@@ -48,7 +49,7 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
               key={amount}
               type="button"
               data-testid="water-quick"
-              className="mv-btn-secondary h-8 px-3 text-[12.5px] tabular-nums"
+              className="mv-btn-secondary h-8 min-w-0 px-2 text-[12.5px] whitespace-nowrap tabular-nums"
               onClick={() =>
                 figures.countsMl ? actions.logWater(amount) : actions.logProgress(HYDRATION_TASK_ID, amount)
               }
@@ -65,12 +66,12 @@ export const WaterCard = memo(function WaterCard({ figures, waterMl, metAndPause
 function Quota({ figures }: { figures: Extract<WaterFigures, { kind: 'quota' }> }) {
   return (
     <>
-      <p className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
-        <span className="text-[24px] font-semibold tracking-tight">{figures.current}</span>
-        <span className="text-[13px] text-(--mv-ink-muted)">
+      <div className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
+        <div className="text-[24px] font-semibold tracking-tight">{figures.current}</div>
+        <div className="text-[13px] text-(--mv-ink-muted)">
           / {figures.target} {figures.unit}
-        </span>
-      </p>
+        </div>
+      </div>
       <div className="h-[5px] overflow-hidden rounded-full bg-(--mv-water-tint)">
         <div
           className="h-full rounded-full bg-(--mv-water)"
@@ -87,12 +88,12 @@ function Paced({ figures, waterMl }: { figures: Extract<WaterFigures, { kind: 'p
   const { current, targetCount } = figures;
   return (
     <>
-      <p className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
-        <span className="text-[24px] font-semibold tracking-tight">{current}</span>
-        <span className="text-[13px] text-(--mv-ink-muted)">
+      <div className="flex items-baseline gap-1.5 tabular-nums" data-testid="water-amount">
+        <div className="text-[24px] font-semibold tracking-tight">{current}</div>
+        <div className="text-[13px] text-(--mv-ink-muted)">
           {targetCount !== null ? `/ ${targetCount} ${texts.today.sessionsUnit}` : texts.today.sessionsUnit}
-        </span>
-      </p>
+        </div>
+      </div>
       {targetCount === null ? (
         <p className="text-[12px] text-(--mv-ink-secondary) tabular-nums">
           {texts.today.pacedCompletedCount(current)}

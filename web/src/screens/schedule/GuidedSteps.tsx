@@ -2,7 +2,7 @@
 import { useId } from 'react';
 import { Plus, ToggleSwitch, Trash2 } from '../../design';
 import { CUE_IDS } from '../../exercise/stage';
-import { useLocale, useTexts } from '../../i18n';
+import { useTexts } from '../../i18n';
 import type { CustomTrainingPhase, ReminderTask } from '../../ipc/records';
 import { NumberField, useMediaKindName } from './editorFields';
 import {
@@ -29,7 +29,7 @@ export function GuidedSteps({ task, update }: GuidedStepsProps) {
   return (
     <div className="flex flex-col gap-3" data-testid="editor-guided">
       <div className="flex items-center justify-between gap-4">
-        <span className="text-[12.5px] font-medium">{t.guidedToggleLabel}</span>
+        <div className="text-[12.5px] font-medium">{t.guidedToggleLabel}</div>
         <ToggleSwitch
           checked={guided}
           ariaLabel={t.guidedToggleLabel}
@@ -90,17 +90,10 @@ interface StepBoxProps {
   update: GuidedStepsProps['update'];
 }
 
-// Names of a step's two lists, which have no visible label of their own.
-const STEP_FIELD_NAMES = {
-  en: { cue: 'Cue', media: 'Step media' },
-  'zh-CN': { cue: '提示音', media: '步骤媒体' },
-} as const;
-
 function StepBox({ step, number, removable, task, update }: StepBoxProps) {
   const texts = useTexts();
   const t = texts.reminders;
   const kindName = useMediaKindName();
-  const names = STEP_FIELD_NAMES[useLocale()];
   const ids = { label: useId(), secs: useId(), cue: useId(), hint: useId(), media: useId() };
   const assets = trainingOf(task).media_assets;
   const change = (c: Partial<Omit<CustomTrainingPhase, 'id'>>) => update((task) => withStepChanged(task, step.id, c));
@@ -136,10 +129,10 @@ function StepBox({ step, number, removable, task, update }: StepBoxProps) {
           {...LIMITS.stepSecs}
           onValue={(duration_secs) => change({ duration_secs })}
         />
-        <span className="text-[12px] text-(--mv-ink-muted)">{texts.common.secs}</span>
+        <div className="text-[12px] text-(--mv-ink-muted)">{texts.common.secs}</div>
         <select
           id={ids.cue}
-          aria-label={`${placeholder} · ${names.cue}`}
+          aria-label={`${placeholder} · ${t.guidedStepCueLabel}`}
           data-testid="editor-step-cue"
           className="mv-input h-8 px-1.5 text-[12.5px]"
           value={step.cue}
@@ -175,7 +168,7 @@ function StepBox({ step, number, removable, task, update }: StepBoxProps) {
       {assets.length >= 2 && (
         <select
           id={ids.media}
-          aria-label={`${placeholder} · ${names.media}`}
+          aria-label={`${placeholder} · ${t.guidedStepMediaLabel}`}
           data-testid="editor-step-media"
           className="mv-input h-8 w-full px-1.5 text-[12.5px]"
           value={step.media_id ?? ''}

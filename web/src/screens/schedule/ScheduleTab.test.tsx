@@ -156,6 +156,10 @@ describe('care plans', () => {
     const current = within(plan('plan-minimal-focus')).getByRole('button');
     expect((current as HTMLButtonElement).disabled).toBe(true);
     expect(current.textContent).toBe('Active Plan');
+    // A screen reader hears which plan is the active one.
+    expect(current.getAttribute('aria-label')).toBe(
+      `Active Plan · ${within(plan('plan-minimal-focus')).getByTestId('care-plan-title').textContent}`,
+    );
     for (const button of screen.getAllByTestId('care-plan-apply'))
       expect((button as HTMLButtonElement).disabled).toBe(false);
   });
@@ -171,7 +175,11 @@ describe('care plans', () => {
     };
 
     fireEvent.click(within(plan('plan-minimal-focus')).getByTestId('care-plan-apply'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('Permission denied: tasks.json'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe(
+        'The change was not saved: Permission denied: tasks.json',
+      ),
+    );
     expect(saved().map((t) => [t.id, t.enabled])).toEqual([
       ['builtin-hydration', true],
       ['builtin-eye-rest', false],
@@ -265,7 +273,9 @@ describe('habit presets', () => {
       throw 'disk full';
     };
     fireEvent.click(within(presetCard('preset-walk-restroom')).getByTestId('habit-preset-toggle'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('disk full'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe('The change was not saved: disk full'),
+    );
   });
 });
 
@@ -316,7 +326,9 @@ describe('the task list', () => {
       throw 'save refused';
     };
     fireEvent.click(within(row('builtin-wrist')!).getByRole('switch'));
-    await waitFor(() => expect(screen.getByTestId('schedule-error').textContent).toBe('save refused'));
+    await waitFor(() =>
+      expect(screen.getByTestId('schedule-error').textContent).toBe('The change was not saved: save refused'),
+    );
     expect(refreshes).toHaveBeenCalledTimes(1);
   });
 

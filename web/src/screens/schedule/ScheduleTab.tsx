@@ -99,9 +99,10 @@ function ScheduleScreen({
         <div
           role="alert"
           data-testid="schedule-error"
-          className="rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-4 py-2.5 text-[12.5px] text-(--mv-warn)"
+          className="sticky top-3 z-20 rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-4 py-2.5 text-[12.5px] wrap-anywhere text-(--mv-warn) shadow-(--mv-shadow-card)"
         >
-          {actions.pageError}
+          {/* Sticky: a switch far down the page fails in view of the user. */}
+          {t.saveFailed(actions.pageError)}
         </div>
       )}
 
@@ -174,7 +175,7 @@ function CadenceBar({ tasks }: { tasks: readonly ReminderTask[] }) {
         className={`h-2 w-2 shrink-0 rounded-full ${cadence.dense ? 'bg-(--mv-warn)' : 'bg-(--mv-accent)'}`}
         aria-hidden
       />
-      <span className="min-w-0 flex-1 tabular-nums">{t.cadenceSummary(cadence.enabled, cadence.perHour)}</span>
+      <div className="min-w-0 flex-1 tabular-nums">{t.cadenceSummary(cadence.enabled, cadence.perHour)}</div>
       {cadence.dense ? (
         <span className="mv-badge border-(--mv-warn-border)! bg-[rgba(122,84,25,0.10)]! text-(--mv-warn)!">
           {t.cadenceDense}
@@ -214,7 +215,9 @@ function CarePlans({ tasks, actions }: { tasks: readonly ReminderTask[]; actions
                 </div>
                 <div className="min-w-0 flex-1">
                   <div className="flex flex-wrap items-center gap-1.5">
-                    <span className="text-[13.5px] font-semibold">{plan.title[locale]}</span>
+                    <div className="text-[13.5px] font-semibold" data-testid="care-plan-title">
+                      {plan.title[locale]}
+                    </div>
                     <span className="mv-badge">{plan.badge[locale]}</span>
                   </div>
                   <p className="mt-1 text-[12px] leading-relaxed text-(--mv-ink-secondary)">{plan.desc[locale]}</p>
@@ -222,7 +225,12 @@ function CarePlans({ tasks, actions }: { tasks: readonly ReminderTask[]; actions
               </div>
               <div className="flex justify-end">
                 {current ? (
-                  <button type="button" className="mv-btn-secondary h-8 px-3 text-[12.5px]" disabled>
+                  <button
+                    type="button"
+                    className="mv-btn-secondary h-8 px-3 text-[12.5px]"
+                    disabled
+                    aria-label={`${t.currentPlan} · ${plan.title[locale]}`}
+                  >
                     <Check size={14} aria-hidden />
                     {t.currentPlan}
                   </button>
@@ -269,14 +277,14 @@ function GroupCard({
           <div className="text-[13px] font-semibold">{title}</div>
           <div className="truncate text-[11.5px] text-(--mv-ink-muted)">{sub}</div>
         </div>
-        <span
+        <div
           className={`shrink-0 text-[12px] font-medium tabular-nums ${
             enabled > 0 ? 'text-(--mv-accent)' : 'text-(--mv-ink-muted)'
           }`}
           data-testid="group-count"
         >
           {`${enabled} / ${total}`}
-        </span>
+        </div>
       </div>
       <div className="divide-y divide-(--mv-border)">{children}</div>
     </div>
@@ -306,9 +314,9 @@ function BuiltinTasks({
       <div className="flex flex-wrap items-center justify-between gap-3">
         <div className="flex items-baseline gap-2.5">
           <h2 className="text-[15px] font-semibold">{t.builtinTitle}</h2>
-          <span className="text-[12px] text-(--mv-ink-muted) tabular-nums">
+          <div className="text-[12px] text-(--mv-ink-muted) tabular-nums">
             {t.activeCount(enabledCount, builtins.length)}
-          </span>
+          </div>
         </div>
         <Segmented<BuiltinFilter>
           label={t.builtinTitle}
@@ -371,14 +379,14 @@ function HabitPresets({ tasks, actions }: { tasks: readonly ReminderTask[]; acti
                 </div>
                 <div className="min-w-0 flex-1">
                   <div className="flex flex-wrap items-center gap-1.5">
-                    <span className="text-[13.5px] font-semibold">{preset.title}</span>
+                    <div className="text-[13.5px] font-semibold">{preset.title}</div>
                     <span className="mv-badge">{preset.badge}</span>
                   </div>
                   <p className="mt-1 text-[12px] leading-relaxed text-(--mv-ink-secondary)">{preset.subtitle}</p>
                 </div>
               </div>
               <div className="flex items-center justify-between gap-3 border-t border-(--mv-border) pt-3">
-                <span className="text-[12px] text-(--mv-ink-muted) tabular-nums">{preset.scheduleSummary}</span>
+                <div className="text-[12px] text-(--mv-ink-muted) tabular-nums">{preset.scheduleSummary}</div>
                 <button
                   type="button"
                   className={`${on ? 'mv-btn-secondary' : 'mv-btn-primary'} h-8 px-3 text-[12.5px]`}

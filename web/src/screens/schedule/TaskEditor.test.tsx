@@ -230,6 +230,26 @@ describe('saving a new rule', () => {
     save();
     expect(saves()).toEqual([]);
     expect((inEditor().getByTestId(field) as HTMLInputElement).validity.valid).toBe(false);
+    // The page says which field and why, and puts the caret there.
+    expect(inEditor().getByTestId('editor-range-hint').textContent).toMatch(/: enter a whole number from \d+ to \d+$/);
+    expect(document.activeElement).toBe(inEditor().getByTestId(field));
+  });
+
+  it('says what is out of range in the page’s language, never through the web view’s own hint', () => {
+    const formHint = vi.spyOn(HTMLFormElement.prototype, 'reportValidity');
+    const fieldHint = vi.spyOn(HTMLInputElement.prototype, 'reportValidity');
+    renderTab('zh-CN');
+    openNewRule();
+    type('editor-title', '维生素');
+    type('editor-every-minutes', '481');
+    save();
+    expect(saves()).toEqual([]);
+    expect(inEditor().getByRole('alert').textContent).toBe('间隔（分钟）：请输入 1 到 480 之间的整数');
+    expect(formHint).not.toHaveBeenCalled();
+    expect(fieldHint).not.toHaveBeenCalled();
+    // Any change to the rule takes the hint away.
+    type('editor-every-minutes', '480');
+    expect(inEditor().queryByTestId('editor-range-hint')).toBeNull();
   });
 
   it('an emptied interval field counts as 1 minute', async () => {
@@ -418,6 +438,45 @@ describe('what each kind of task shows', () => {
     fireEvent.change(inEditor().getByTestId('editor-sound'), { target: { value: sound } });
     fireEvent.click(inEditor().getByTestId('editor-sound-preview'));
     expect(fake.callsOf('play_synth_audio').map((c) => c.args)).toEqual(expected);
+  });
+});
+
+describe('names of the controls that show no text', () => {
+  it.each([
+    [
+      'en' as const,
+      { close: 'Close', cancel: 'Cancel', sound: 'Sound', cue: 'Step 1 · Cue', media: 'Step 1 · Step media' },
+    ],
+    [
+      'zh-CN' as const,
+      { close: '关闭', cancel: '取消', sound: '提示音', cue: '步骤 1 · 动作节拍', media: '步骤 1 · 步骤素材' },
+    ],
+  ])('%s: the close button, a step’s cue and media lists each have a name of their own', (locale, names) => {
+    stored = [
+      ...stored,
+      makeTask({
+        id: 'custom-2',
+        builtin: false,
+        kind: 'custom',
+        title: 'Shoulders',
+        custom_training: {
+          mode: 'guided',
+          media_assets: [asset('usr_000000000001'), asset('usr_000000000002', 'video')],
+          cycles: 1,
+          phases: [{ id: 'p1', label: 'Lift', hint: '', duration_secs: 20, cue: 'focus', media_id: null }],
+        },
+      }),
+    ];
+    renderTab(locale);
+    openRow('custom-2');
+    expect(inEditor().getByRole('button', { name: names.close }).dataset.testid).toBe('editor-close');
+    expect(inEditor().getAllByRole('button', { name: names.cancel })).toHaveLength(1);
+    const lists = inEditor()
+      .getAllByRole('combobox')
+      .map((el) => el.getAttribute('aria-label') ?? (el as HTMLSelectElement).labels[0]?.textContent);
+    expect(lists).toEqual(expect.arrayContaining([names.cue, names.media]));
+    // The sound field's label names no other list.
+    expect(lists.filter((name) => name?.includes(names.sound))).toEqual([names.sound]);
   });
 });
 

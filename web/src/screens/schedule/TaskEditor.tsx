@@ -2,7 +2,7 @@
 // media and guided steps, and for every task its trigger, daily goal, sound
 // and presentation. It edits the working copy the schedule tab holds and
 // sends the whole task when saved.
-import { useEffect, useId, type FormEvent } from 'react';
+import { useEffect, useId, useState, type FormEvent } from 'react';
 import { Volume2, X } from '../../design';
 import { playPresetSound } from '../../exercise/stage';
 import { SOUND_OPTIONS } from '../../exercise';
@@ -10,6 +10,7 @@ import { localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
 import { isDesktopShell, subscribeDragDrop } from '../../ipc/bridge';
 import { pasteMayHoldMedia } from '../../ipc/clipboard';
+import { firstFieldOutOfRange } from '../fieldLimits';
 import { FieldLabel } from './editorFields';
 import { GoalFields } from './GoalFields';
 import { MediaSection } from './MediaSection';
@@ -29,6 +30,7 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
   const locale = useLocale();
   const titleId = useId();
   const ids = { title: useId(), subtitle: useId(), sound: useId(), popup: useId() };
+  const [outOfRange, setOutOfRange] = useState<{ task: object; message: string } | null>(null);
   const task = editor.working;
   const custom = task !== null && taskClass(task) === 'custom';
 
@@ -52,15 +54,18 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
   }, [custom, session, taskId, builtin, isCurrent, setDragHighlight, importPaths]);
 
   if (!task) return null;
+  // The hint stays until the working copy changes (any edit, or another editor).
+  const rangeHint = outOfRange?.task === task ? outOfRange.message : null;
   const busy = editor.importsRunning > 0;
   const heading = task.id ? `${t.editRule} · ${localisedTaskCopy(task, locale).title}` : t.newRule;
 
   const submit = (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
-    // Enter in a field submits without the browser's own check; a value
-    // outside a field's limits must stop the save just the same.
-    if (!e.currentTarget.checkValidity()) {
-      e.currentTarget.reportValidity();
+    // A value outside a field's limits stops the save; the page says why.
+    const outOfRange = firstFieldOutOfRange(e.currentTarget, texts);
+    if (outOfRange) {
+      setOutOfRange({ task, message: outOfRange.message });
+      outOfRange.field.focus();
       return;
     }
     void editor.save();
@@ -98,7 +103,7 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
             <button
               type="button"
               className="mv-btn-ghost h-7 w-7 shrink-0"
-              aria-label={texts.common.cancel}
+              aria-label={t.closeEditor}
               data-testid="editor-close"
               onClick={editor.close}
             >
@@ -114,6 +119,15 @@ export function TaskEditor({ editor, soundVolume }: TaskEditorProps) {
                 className="rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-3.5 py-2 text-[12.5px] text-(--mv-warn)"
               >
                 {editor.error}
+              </div>
+            )}
+            {rangeHint && (
+              <div
+                role="alert"
+                data-testid="editor-range-hint"
+                className="rounded-[10px] border border-(--mv-warn-border) bg-(--mv-warn-tint) px-3.5 py-2 text-[12.5px] text-(--mv-warn)"
+              >
+                {rangeHint}
               </div>
             )}
 

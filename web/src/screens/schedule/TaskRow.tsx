@@ -47,9 +47,9 @@ export function TaskRow({ task, status, onToggle, onPreview, onEdit, onDelete }:
       </div>
       <div className="min-w-0 flex-1">
         <div className="flex flex-wrap items-center gap-1.5">
-          <span className="mr-0.5 text-[13.5px] font-medium" data-testid="task-row-title">
+          <div className="mr-0.5 min-w-0 text-[13.5px] font-medium wrap-anywhere" data-testid="task-row-title">
             {copy.title}
-          </span>
+          </div>
           {info && posture && (
             <span className={`mv-badge ${info.posture === 'seated_discreet' ? 'mv-badge-accent' : ''}`}>{posture}</span>
           )}

@@ -30,9 +30,9 @@ interface PreferencesCardProps {
 function Row({ label, labelId, children }: { label: string; labelId?: string; children: ReactNode }) {
   return (
     <div className="flex min-h-[52px] flex-wrap items-center justify-between gap-x-6 gap-y-2 py-2.5">
-      <span id={labelId} className="min-w-0 flex-1 text-[13px]">
+      <div id={labelId} className="min-w-0 flex-1 text-[13px]">
         {label}
-      </span>
+      </div>
       <div className="flex shrink-0 items-center gap-3">{children}</div>
     </div>
   );

@@ -117,7 +117,11 @@ describe('start at login', () => {
     };
     renderTab();
     fireEvent.click(switchIn('pref-autostart'));
-    await waitFor(() => expect(screen.getByTestId('settings-message').textContent).toMatch(/Permission denied/));
+    await waitFor(() =>
+      expect(screen.getByTestId('settings-message').textContent).toBe(
+        'Launch at login could not be changed: Could not write ~/.config/autostart/morvanith.desktop: Permission denied',
+      ),
+    );
     expect(fake.callsOf('update_settings')).toHaveLength(0);
     expect(switchIn('pref-autostart').getAttribute('aria-checked')).toBe('false');
 
@@ -274,7 +278,11 @@ describe('the backup', () => {
       .contexts[0]!.download;
     expect(name).toMatch(/^morvanith-backup-\d{4}-\d{2}-\d{2}\.json$/);
     act(() => fake.emit('download-finished', { file_name: name, ok: false, error: 'Read-only file system' }));
-    await waitFor(() => expect(screen.getByTestId('settings-message').textContent).toBe('Read-only file system'));
+    await waitFor(() =>
+      expect(screen.getByTestId('settings-message').textContent).toBe(
+        `${name} could not be saved: Read-only file system`,
+      ),
+    );
   });
 
   it('a failed export command shows its error', async () => {
@@ -283,6 +291,10 @@ describe('the backup', () => {
     };
     renderTab();
     fireEvent.click(screen.getByTestId('export-backup'));
-    await waitFor(() => expect(screen.getByTestId('settings-message').textContent).toBe('Failed to read settings'));
+    await waitFor(() =>
+      expect(screen.getByTestId('settings-message').textContent).toMatch(
+        /^morvanith-backup-\d{4}-\d{2}-\d{2}\.json could not be saved: Failed to read settings$/,
+      ),
+    );
   });
 });

@@ -33,9 +33,13 @@ export const SettingsTab = memo(function SettingsTab({
     };
   }, []);
 
-  const onStepFailed = useCallback((err: unknown) => {
-    if (mounted.current) setMessage(messageOf(err));
-  }, []);
+  // Only the start at login runs a step of its own before the save.
+  const onStepFailed = useCallback(
+    (err: unknown) => {
+      if (mounted.current) setMessage(dictionaryFor(locale).settings.autostartFailed(messageOf(err)));
+    },
+    [locale],
+  );
   const saver = useSettingsSaver(settings, onRefresh, onStepFailed);
 
   const switchAutostart = (on: boolean) => {
@@ -66,7 +70,7 @@ export const SettingsTab = memo(function SettingsTab({
           <div
             role="alert"
             data-testid="settings-message"
-            className="rounded-[10px] border border-(--mv-danger)/25 bg-(--mv-danger-tint) px-4 py-2.5 text-[12.5px] text-(--mv-danger)"
+            className="rounded-[10px] border border-(--mv-danger)/25 bg-(--mv-danger-tint) px-4 py-2.5 text-[12.5px] wrap-anywhere text-(--mv-danger)"
           >
             {message}
           </div>

@@ -115,10 +115,10 @@ export function UpdateCard({ appVersion, updateInfo, autoCheck, onAutoCheck }: U
       {view ? (
         <div className="mv-subtle flex flex-col gap-2.5 px-4 py-3" data-testid="update-progress">
           <div className="flex items-center justify-between gap-3 text-[12.5px]">
-            <span className="font-medium">{view.label}</span>
-            <span className="tabular-nums text-(--mv-ink-secondary)" data-testid="update-progress-amount">
+            <div className="font-medium">{view.label}</div>
+            <div className="tabular-nums text-(--mv-ink-secondary)" data-testid="update-progress-amount">
               {view.amount}
-            </span>
+            </div>
           </div>
           <div
             className="h-[5px] overflow-hidden rounded-full bg-(--mv-surface)"
@@ -138,7 +138,7 @@ export function UpdateCard({ appVersion, updateInfo, autoCheck, onAutoCheck }: U
       ) : available ? (
         <div className="mv-subtle flex flex-col gap-3 px-4 py-3" data-testid="update-available">
           <div className="flex items-center justify-between gap-3">
-            <span className="text-[13px] font-semibold tabular-nums">v{shownInfo.latest_version}</span>
+            <div className="text-[13px] font-semibold tabular-nums">v{shownInfo.latest_version}</div>
             <button
               type="button"
               data-testid="install-update"
@@ -164,8 +164,8 @@ export function UpdateCard({ appVersion, updateInfo, autoCheck, onAutoCheck }: U
           className="mv-subtle flex flex-wrap items-center justify-between gap-2 px-4 py-2.5 text-[12.5px]"
           data-testid="update-result"
         >
-          <span className="min-w-0 text-(--mv-ink-secondary)">{shownInfo.error_hint ?? t.upToDate(appVersion)}</span>
-          <span className="shrink-0 tabular-nums text-(--mv-ink-muted)">{t.checkedAt(shownInfo.checked_at)}</span>
+          <div className="min-w-0 text-(--mv-ink-secondary)">{shownInfo.error_hint ?? t.upToDate(appVersion)}</div>
+          <div className="shrink-0 tabular-nums text-(--mv-ink-muted)">{t.checkedAt(shownInfo.checked_at)}</div>
         </div>
       ) : null}
 
@@ -180,7 +180,7 @@ export function UpdateCard({ appVersion, updateInfo, autoCheck, onAutoCheck }: U
       )}
 
       <div className="flex items-center justify-between gap-4 border-t border-(--mv-border) pt-3.5">
-        <span className="text-[12.5px] text-(--mv-ink-secondary)">{t.autoCheckUpdates}</span>
+        <div className="text-[12.5px] text-(--mv-ink-secondary)">{t.autoCheckUpdates}</div>
         <span data-testid="auto-check" className="contents">
           <ToggleSwitch checked={autoCheck} ariaLabel={t.autoCheckUpdates} onChange={onAutoCheck} />
         </span>

@@ -2,7 +2,7 @@
 // watch, and the kind's built-in reminder with its switch.
 import { KindIcon, SlidersHorizontal, ToggleSwitch } from '../../design';
 import { exerciseKindInfo, postureLabel, type ExerciseKind, type WorkoutGuide } from '../../exercise';
-import { formatTrigger } from '../../format';
+import { formatTrigger, localisedTaskCopy } from '../../format';
 import { useLocale, useTexts } from '../../i18n';
 import type { StudioTask } from './useStudioTask';
 
@@ -49,17 +49,18 @@ export function GuideCard({ guide, kind, studio, onOpenInEditor }: GuideCardProp
             className={`h-2 w-2 shrink-0 rounded-full ${task.enabled ? 'bg-(--mv-accent)' : 'bg-(--mv-ink-muted)'}`}
             aria-hidden
           />
-          <span className="min-w-0 flex-1 text-[12.5px]">
+          <div className="min-w-0 flex-1 text-[12.5px]">
             <span className="font-medium">{t.scheduleGuardLabel}</span>
             <span className="text-(--mv-ink-secondary)">
               {' · '}
               {task.enabled ? t.scheduleGuardOn(trigger) : t.scheduleGuardOff(trigger)}
             </span>
-          </span>
+          </div>
           <button
             type="button"
             className="mv-btn-ghost h-7 shrink-0 px-2 text-[12px]"
             data-testid="studio-edit-in-schedule"
+            aria-label={`${t.editInSchedule} · ${localisedTaskCopy(task, locale).title}`}
             onClick={() => onOpenInEditor(task.id)}
           >
             <SlidersHorizontal size={13} aria-hidden />

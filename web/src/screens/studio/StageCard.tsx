@@ -35,7 +35,7 @@ export function StageCard({
   return (
     <div className="mv-card flex h-full flex-col gap-3 p-4" data-testid="studio-stage">
       <div className="flex items-center justify-between gap-2">
-        <span className="text-[11.5px] font-medium text-(--mv-ink-muted)">{medium ? t.richMedia : t.vectorSvg}</span>
+        <div className="text-[11.5px] font-medium text-(--mv-ink-muted)">{medium ? t.richMedia : t.vectorSvg}</div>
         <button
           type="button"
           aria-pressed={privacy}

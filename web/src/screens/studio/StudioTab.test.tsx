@@ -240,6 +240,9 @@ describe('the reminder of the kind', () => {
     await waitFor(() => expect(refreshes).toHaveBeenCalledTimes(1));
     expect(saves()).toEqual([{ ...makeTask({ id: 'builtin-wrist', kind: 'wrist' }), enabled: false }]);
     expect(screen.getByTestId('studio-reminder').textContent).toContain('Off (default Every 20m)');
+    expect(screen.getByRole('button', { name: 'Adjust · Wrist & Tendon Glide' })).toBe(
+      screen.getByTestId('studio-edit-in-schedule'),
+    );
     fireEvent.click(screen.getByTestId('studio-edit-in-schedule'));
     expect(openInEditor).toHaveBeenCalledWith('builtin-wrist');
   });
