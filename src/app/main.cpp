@@ -210,11 +210,12 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
-  auto http = std::make_shared<platform::ChildHttpClient>();
-  shell_platform.http = http;
+  shell_platform.http = std::make_shared<platform::ChildHttpClient>();
 #ifdef MORVANITH_TEST_RELEASE_SERVER
   use_test_release_server(shell_platform);
 #endif
+  // The client the updater really uses (the test flavour swaps in its own).
+  const std::shared_ptr<platform::HttpClient> http = shell_platform.http;
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
   shell_platform.choose_data_dir = [dir = *data_dir](std::optional<fs::path>) { return dir; };

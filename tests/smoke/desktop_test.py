@@ -15,6 +15,11 @@ names and its texts read back.
       progress, replaces the executable with the signed package and the
       program restarts in place as that new executable.
 
+  desktop_test.py update_stalls PROGRAM ARTIFACTS RELEASE_SERVER
+      The same test flavour against a release server that stops sending: the
+      check shows the timeout hint, not the transfer library's own words;
+      quitting while a download hangs ends the program at once.
+
 Runs under mv_private_desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set).
 Everything it starts is ended before it returns: it adopts its orphans (the
 accessibility bus, the web engine's processes) and ends them by their ids.
@@ -457,8 +462,60 @@ def update(world, release_server):
     world.screenshot("desktop-update-restarted.png")
 
 
+def update_stalls(world, release_server):
+    release = os.path.join(world.work, "release")
+    os.makedirs(release)
+    with open(os.path.join(release, "package"), "wb") as f:
+        f.write(read_bytes(world.program))
+    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline()
+    if not line:
+        raise Failure("the release server did not start")
+    served = json.loads(line)
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+
+    def start(manifest):
+        world.start_program(None, {"MV_TEST_RELEASE_MANIFEST": served[manifest],
+                                   "MV_TEST_RELEASE_KEY": served["public_key"],
+                                   "MV_TEST_RELEASE_CA": served["ca_file"]})
+        world.ui.press("Settings")
+        world.ui.press("Check for Updates")
+
+    # The manifest's head arrives, its body never: the transfer stalls until
+    # the check's stall limit (20 s) ends it.
+    start("slow_manifest")
+    world.ui.wait_shown("Update server timed out.", timeout=60)
+    if world.ui.shows("too slow"):
+        raise Failure("the transfer library's own words reached the page")
+    # The update card lies below the fold: wheel down to it for the screenshot.
+    subprocess.run(["xdotool", "mousemove", "700", "500", "click", "--repeat", "10", "--delay", "50", "5"],
+                   check=False)
+    time.sleep(0.5)
+    world.screenshot("desktop-update-stalled-check.png")
+    log("check against a stalled server: Update server timed out.")
+    world.app.send_signal(signal.SIGTERM)
+    world.app.wait(timeout=30)
+
+    # A download that hangs after its first piece: quitting cancels it.
+    start("stalled_manifest")
+    world.ui.wait_shown(f"v{UPDATE_VERSION} available", timeout=30)
+    world.ui.press("Download & Install")
+    world.ui.wait_shown("Downloading update", timeout=30)
+    time.sleep(1.0)
+    before = time.monotonic()
+    world.app.send_signal(signal.SIGTERM)
+    try:
+        world.app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still waits for the hanging download 15 s after quitting")
+    log(f"quit during a hanging download: ended after {time.monotonic() - before:.1f} s")
+
+
 def main(argv):
-    if len(argv) < 4 or argv[1] not in ("exports", "update") or (argv[1] == "update" and len(argv) != 5):
+    scenarios = {"exports": 4, "update": 5, "update_stalls": 5}
+    if len(argv) < 4 or argv[1] not in scenarios or len(argv) < scenarios[argv[1]]:
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -468,8 +525,10 @@ def main(argv):
     try:
         if argv[1] == "exports":
             exports(world)
-        else:
+        elif argv[1] == "update":
             update(world, argv[4])
+        else:
+            update_stalls(world, argv[4])
         log("ok")
         return 0
     except Failure as e:

@@ -164,8 +164,9 @@ export function UpdateCard({ appVersion, updateInfo, autoCheck, onAutoCheck }: U
           className="mv-subtle flex flex-wrap items-center justify-between gap-2 px-4 py-2.5 text-[12.5px]"
           data-testid="update-result"
         >
-          <span className="min-w-0 text-(--mv-ink-secondary)">{shownInfo.error_hint ?? t.upToDate(appVersion)}</span>
-          <span className="shrink-0 tabular-nums text-(--mv-ink-muted)">{t.checkedAt(shownInfo.checked_at)}</span>
+          {/* Paragraphs, not spans: the engine's accessibility tree drops a span that is a flex item. */}
+          <p className="min-w-0 text-(--mv-ink-secondary)">{shownInfo.error_hint ?? t.upToDate(appVersion)}</p>
+          <p className="shrink-0 tabular-nums text-(--mv-ink-muted)">{t.checkedAt(shownInfo.checked_at)}</p>
         </div>
       ) : null}
 
