@@ -20,6 +20,11 @@ names and its texts read back.
       check shows the timeout hint, not the transfer library's own words;
       quitting while a download hangs ends the program at once.
 
+  desktop_test.py big_file PROGRAM ARTIFACTS
+      A 2 GiB file (sparse) chosen in the task editor's file picker is
+      refused with the size message at once, and neither the window process
+      nor the web engine's processes grow by reading it.
+
 Runs under mv_private_desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set).
 Everything it starts is ended before it returns: it adopts its orphans (the
 accessibility bus, the web engine's processes) and ends them by their ids.
@@ -170,7 +175,7 @@ class Desktop:
             except Exception:
                 continue
             text = ""
-            if role in ("text", "label", "static", "section", "paragraph", "alert", "panel"):
+            if role in ("text", "label", "static", "section", "paragraph", "alert", "notification", "panel"):
                 try:
                     t = node.queryText()
                     text = t.getText(0, min(t.characterCount, 400))
@@ -513,8 +518,74 @@ def update_stalls(world, release_server):
     log(f"quit during a hanging download: ended after {time.monotonic() - before:.1f} s")
 
 
+def descendants(pid):
+    out, todo = [], [pid]
+    while todo:
+        for child in Processes.children_of(todo.pop()):
+            out.append(child)
+            todo.append(child)
+    return out
+
+
+def resident_mib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
+
+
+def visible_windows():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def big_file(world):
+    big = os.path.join(world.work, "two gigabytes.mp4")
+    with open(big, "wb") as f:
+        f.truncate(2 * 1024 ** 3)  # sparse: no disk, but 2 GiB for whoever reads it
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    world.start_program()
+    ui = world.ui
+
+    def button_starting(prefix):
+        return eventually(f'a button "{prefix}…"', lambda: next(
+            (n for n, role, name, _ in ui.nodes() if role == "push button" and name.startswith(prefix)), None), 30)
+
+    button_starting("Schedule").queryAction().doAction(0)
+    ui.press("New Rule")
+    upload = button_starting("Add Image / GIF / Video")
+    before = visible_windows()
+    # A real click: the page opens the picker only for a user's gesture.
+    box = upload.queryComponent().getExtents(ui.pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   check=True)
+    picker = eventually("the file picker", lambda: visible_windows() - before, 30)
+    picker = sorted(picker)[-1]
+    time.sleep(0.5)
+    # The picker's location entry takes the path as a person types it.
+    subprocess.run(["xdotool", "windowfocus", "--sync", picker], check=False)
+    subprocess.run(["xdotool", "key", "ctrl+l", "sleep", "0.5", "key", "ctrl+a", "BackSpace", "sleep", "0.3"],
+                   check=True)
+    subprocess.run(["xdotool", "type", "--delay", "60", big], check=True)
+    time.sleep(0.8)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    ui.wait_shown("File exceeds the 50 MB size limit.", timeout=30)
+    world.screenshot("desktop-big-file-refused.png")
+    time.sleep(2.0)
+    processes = descendants(world.app.pid)
+    grown = {pid: resident_mib(pid) for pid in processes}
+    log(f"refused; resident memory of the program's processes (MiB): {sorted(round(v) for v in grown.values())}")
+    if max(grown.values(), default=0) > 600:
+        raise Failure(f"a process of the program grew to {max(grown.values()):.0f} MiB reading the file")
+
+
 def main(argv):
-    scenarios = {"exports": 4, "update": 5, "update_stalls": 5}
+    scenarios = {"exports": 4, "update": 5, "update_stalls": 5, "big_file": 4}
     if len(argv) < 4 or argv[1] not in scenarios or len(argv) < scenarios[argv[1]]:
         print(__doc__, file=sys.stderr)
         return 2
@@ -527,6 +598,8 @@ def main(argv):
             exports(world)
         elif argv[1] == "update":
             update(world, argv[4])
+        elif argv[1] == "big_file":
+            big_file(world)
         else:
             update_stalls(world, argv[4])
         log("ok")
