@@ -275,6 +275,20 @@ std::size_t w_readies(const std::string& label) {
   return open_page(page_window(label));
 }
 
+// The window with our page, shown with its top-left corner at x, y on screen.
+::testing::AssertionResult open_shown_at(const std::string& label, int x, int y) {
+  WindowOptions o = page_window(label);
+  o.visible = false;
+  if (auto opened = open_page(o); !opened) return opened;
+  GtkHost* host = World::get().host;
+  host->set_window_position(label, x, y);
+  host->show_and_focus(label);
+  if (!pump_until([&] { return host->window_visible(label); })) {
+    return ::testing::AssertionFailure() << label << " never showed";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void close_if_open(const std::string& label) {
   if (World::get().host->window_exists(label)) World::get().host->close_window(label);
 }
@@ -1147,12 +1161,7 @@ void drag_along(const std::vector<std::pair<int, int>>& path) {
 
 TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
   if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool to drive the pointer";
-  WindowOptions o = page_window("drop");
-  o.visible = false;
-  ASSERT_TRUE(open_page(o));
-  host->set_window_position("drop", 600, 100);
-  host->show_and_focus("drop");
-  ASSERT_TRUE(pump_until([&] { return host->window_visible("drop"); }));
+  ASSERT_TRUE(open_shown_at("drop", 600, 100));
   ASSERT_EQ(js("drop", R"(window.__drops = [];
       window.__unDrop = window.__MORVANITH__.onDragDrop((e) => __drops.push(e));
       return typeof __unDrop;)"),
@@ -1214,12 +1223,7 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
 // the media server's secret.
 TEST_F(GtkHostTest, ARightClickOpensNoMenu) {
   if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool to drive the pointer";
-  WindowOptions o = page_window("menu");
-  o.visible = false;
-  ASSERT_TRUE(open_page(o));
-  host->set_window_position("menu", 600, 100);
-  host->show_and_focus("menu");
-  ASSERT_TRUE(pump_until([&] { return host->window_visible("menu"); }));
+  ASSERT_TRUE(open_shown_at("menu", 600, 100));
   // A picture over the whole page, and a count of the clicks that reach it.
   ASSERT_EQ(js("menu", R"(window.__menus = 0;
       document.addEventListener('contextmenu', () => { __menus++; });

@@ -396,33 +396,41 @@ def exports(world):
     log(f"download folder: {left}")
 
 
+def start_release_server(world, release_server, package):
+    """The release server serving `package`, the English settings without
+    automatic checks, and the accessibility bus; what the server announced."""
+    release = os.path.join(world.work, "release")
+    os.makedirs(release)
+    with open(os.path.join(release, "package"), "wb") as f:
+        f.write(package)
+    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline()
+    if not line:
+        raise Failure("the release server did not start")
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    return json.loads(line)
+
+
+def release_env(served, manifest):
+    """The test flavour's environment for one of the server's manifests."""
+    return {"MV_TEST_RELEASE_MANIFEST": served[manifest], "MV_TEST_RELEASE_KEY": served["public_key"],
+            "MV_TEST_RELEASE_CA": served["ca_file"]}
+
+
 def update(world, release_server):
     # The program runs from a copy that the update may replace.
     bin_dir = os.path.join(world.work, "bin")
     os.makedirs(bin_dir)
     program = os.path.join(bin_dir, "morvanith")
     shutil.copy2(world.program, program)
-    release = os.path.join(world.work, "release")
-    os.makedirs(release)
     # The new release: the same program with bytes of its own after the
     # executable, so the executable that runs afterwards can be told apart.
     package = read_bytes(program) + f"\nmorvanith test release {UPDATE_VERSION}\n".encode()
-    with open(os.path.join(release, "package"), "wb") as f:
-        f.write(package)
     package_sha = hashlib.sha256(package).hexdigest()
-
-    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    line = server.stdout.readline()
-    if not line:
-        raise Failure("the release server did not start")
-    served = json.loads(line)
-
-    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
-    world.start_accessibility()
-    world.start_program(program, {"MV_TEST_RELEASE_MANIFEST": served["manifest"],
-                                  "MV_TEST_RELEASE_KEY": served["public_key"],
-                                  "MV_TEST_RELEASE_CA": served["ca_file"]})
+    served = start_release_server(world, release_server, package)
+    world.start_program(program, release_env(served, "manifest"))
     ui = world.ui
     pid = world.app.pid
 
@@ -468,23 +476,10 @@ def update(world, release_server):
 
 
 def update_stalls(world, release_server):
-    release = os.path.join(world.work, "release")
-    os.makedirs(release)
-    with open(os.path.join(release, "package"), "wb") as f:
-        f.write(read_bytes(world.program))
-    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    line = server.stdout.readline()
-    if not line:
-        raise Failure("the release server did not start")
-    served = json.loads(line)
-    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
-    world.start_accessibility()
+    served = start_release_server(world, release_server, read_bytes(world.program))
 
     def start(manifest):
-        world.start_program(None, {"MV_TEST_RELEASE_MANIFEST": served[manifest],
-                                   "MV_TEST_RELEASE_KEY": served["public_key"],
-                                   "MV_TEST_RELEASE_CA": served["ca_file"]})
+        world.start_program(None, release_env(served, manifest))
         world.ui.press("Settings")
         world.ui.press("Check for Updates")
 

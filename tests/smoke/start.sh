@@ -62,15 +62,21 @@ fresh_user() {  # name
   printf '{"language": "en"}' >"$XDG_DATA_HOME/io.morvanith.app/settings.json"
 }
 
+# A first start, minimized, with a runtime folder of its own; returns once it
+# listens at $sock.
+start_listening() {  # name
+  export XDG_RUNTIME_DIR="$work/$1/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  sock="$XDG_RUNTIME_DIR/io.morvanith.app/instance.sock"
+  "$prog" --minimized >"$work/$1-first.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 3000); do [ -S "$sock" ] && break; sleep 0.01; done
+  [ -S "$sock" ] || fail "the first start never listened"
+}
+
 # ---- a second start during set-up ----
 fresh_user held
-export XDG_RUNTIME_DIR="$work/held/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-sock="$XDG_RUNTIME_DIR/io.morvanith.app/instance.sock"
-"$prog" --minimized >"$work/held-first.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 3000); do [ -S "$sock" ] && break; sleep 0.01; done
-[ -S "$sock" ] || fail "the first start never listened"
+start_listening held
 # Frozen just after it began to listen, long before its set-up is done: the
 # second start's request is taken while the dashboard cannot open yet.
 kill -STOP "$app_pid"
@@ -87,13 +93,7 @@ unset XDG_RUNTIME_DIR
 
 # ---- a start without XDG_RUNTIME_DIR beside the desktop's instance ----
 fresh_user apart
-export XDG_RUNTIME_DIR="$work/apart/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-sock="$XDG_RUNTIME_DIR/io.morvanith.app/instance.sock"
-"$prog" --minimized >"$work/apart-first.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 3000); do [ -S "$sock" ] && break; sleep 0.01; done
-[ -S "$sock" ] || fail "the first start never listened"
+start_listening apart
 [ "$(cat "$XDG_DATA_HOME/io.morvanith.app/instance.lock")" = "$sock" ] ||
   fail "the data folder's lock does not name the instance's socket"
 env -u XDG_RUNTIME_DIR timeout 30 "$prog" >"$work/apart-second.log" 2>&1 ||
