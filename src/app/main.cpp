@@ -133,7 +133,14 @@ int main(int argc, char** argv) {
       held = false;
     }
   } second_starts;
-  platform::UnixSingleInstance guard;
+  // The data folder is chosen before anything else: the single-instance guard
+  // holds a lock in it, so that no two instances ever share its stores.
+  auto data_dir = choose_data_dir(xdg_app_data_dir());
+  if (!data_dir) {
+    std::fprintf(stderr, "[Morvanith] failed to find a private data folder: %s\n", data_dir.error().c_str());
+    return 1;
+  }
+  platform::UnixSingleInstance guard(std::chrono::seconds(5), *data_dir);
   auto role = guard.acquire(self, [&](platform::StartRequest) { second_starts.serve(); });
   if (!role) {
     std::fprintf(stderr, "[Morvanith] failed to check for a running instance: %s\n", role.error().c_str());
@@ -213,21 +220,15 @@ int main(int argc, char** argv) {
   shell_platform.tray = &tray;
   shell_platform.presence = &presence;
   shell_platform.sound = &sound;
-  auto http = std::make_shared<platform::ChildHttpClient>();
-  shell_platform.http = http;
+  shell_platform.http = std::make_shared<platform::ChildHttpClient>();
 #ifdef MORVANITH_TEST_RELEASE_SERVER
   use_test_release_server(shell_platform);
 #endif
+  // The client the updater really uses (the test flavour swaps in its own).
+  const std::shared_ptr<platform::HttpClient> http = shell_platform.http;
   shell_platform.tray_icon_png.assign(icon.begin(), icon.end());
   shell_platform.start_session_observer = [] { platform::ensure_session_observer(); };
-  shell_platform.choose_data_dir = [](std::optional<fs::path> app_dir) {
-    auto dir = choose_data_dir(std::move(app_dir));
-    if (!dir) {
-      std::fprintf(stderr, "[Morvanith] failed to find a private data folder: %s\n", dir.error().c_str());
-      std::exit(1);
-    }
-    return *dir;
-  };
+  shell_platform.choose_data_dir = [dir = *data_dir](std::optional<fs::path>) { return dir; };
 
   platform::ExeReplaceInstaller installer(host);
   platform::XdgAutostart autostart;

@@ -299,5 +299,38 @@ TEST(MediaImport, RawRefusals) {
   EXPECT_TRUE(entries(tmp / "data/media/user").empty());
 }
 
+// A chosen file's size comes before its bytes: one above the path road's limit
+// is refused on the size alone (the page then never reads it); a size the
+// header does not give plainly leaves the bytes to decide.
+TEST(MediaImport, RawRoadRefusesADeclaredSizeAboveTheLimit) {
+  TempDir tmp;
+  const std::string too_large_en = "File exceeds the 50 MB size limit.";
+  struct Case {
+    const char* size;
+    std::string body;
+    const char* language;
+    std::optional<std::string> error;  // nothing: imported
+  } cases[] = {
+      {"2147483648", "", "en", too_large_en},
+      {"52428801", "", "zh-CN", "文件体积超出 50 MB 上限，请压缩后上传。"},
+      {"99999999999999999999999", "", "en", too_large_en},
+      {"52428800", kPngBytes, "en", std::nullopt},
+      {"", kPngBytes, "en", std::nullopt},
+      {"-1", kPngBytes, "en", std::nullopt},
+      {"1e12", kPngBytes, "en", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RawUpload upload{c.body, false, std::nullopt};
+    upload.file_size_header = c.size;
+    auto r = import_user_media_raw(tmp / "data", upload, c.language);
+    if (c.error) {
+      ASSERT_FALSE(r.ok()) << c.size;
+      EXPECT_EQ(r.error(), *c.error) << c.size;
+    } else {
+      EXPECT_TRUE(r.ok()) << c.size << ": " << r.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mv

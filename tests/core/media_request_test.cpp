@@ -124,7 +124,9 @@ TEST_F(MediaRequestTest, RangeAnswersNameTheFileRange) {
                                 {"content-range", "bytes 900-999/1000"},
                                 {"content-length", "100"},
                                 {"access-control-allow-origin", "*"},
-                                {"cache-control", "public, max-age=31536000, immutable"}}));
+                                {"cache-control", "public, max-age=31536000, immutable"},
+                                {"content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"},
+                                {"x-content-type-options", "nosniff"}}));
   ASSERT_TRUE(r.file.has_value());
   EXPECT_EQ(*r.file, media_ / "user" / kName);
   EXPECT_EQ(r.file_offset, 900u);
@@ -145,7 +147,9 @@ TEST_F(MediaRequestTest, WholeFileAnswers) {
                                 {"accept-ranges", "bytes"},
                                 {"content-length", "1000"},
                                 {"access-control-allow-origin", "*"},
-                                {"cache-control", "public, max-age=31536000, immutable"}}));
+                                {"cache-control", "public, max-age=31536000, immutable"},
+                                {"content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"},
+                                {"x-content-type-options", "nosniff"}}));
   ASSERT_TRUE(r.file.has_value());
   EXPECT_EQ(r.file_offset, 0u);
   EXPECT_EQ(r.file_length, 1000u);

@@ -275,6 +275,20 @@ std::size_t w_readies(const std::string& label) {
   return open_page(page_window(label));
 }
 
+// The window with our page, shown with its top-left corner at x, y on screen.
+::testing::AssertionResult open_shown_at(const std::string& label, int x, int y) {
+  WindowOptions o = page_window(label);
+  o.visible = false;
+  if (auto opened = open_page(o); !opened) return opened;
+  GtkHost* host = World::get().host;
+  host->set_window_position(label, x, y);
+  host->show_and_focus(label);
+  if (!pump_until([&] { return host->window_visible(label); })) {
+    return ::testing::AssertionFailure() << label << " never showed";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void close_if_open(const std::string& label) {
   if (World::get().host->window_exists(label)) World::get().host->close_window(label);
 }
@@ -1149,12 +1163,7 @@ void drag_along(const std::vector<std::pair<int, int>>& path) {
 
 TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
   if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool to drive the pointer";
-  WindowOptions o = page_window("drop");
-  o.visible = false;
-  ASSERT_TRUE(open_page(o));
-  host->set_window_position("drop", 600, 100);
-  host->show_and_focus("drop");
-  ASSERT_TRUE(pump_until([&] { return host->window_visible("drop"); }));
+  ASSERT_TRUE(open_shown_at("drop", 600, 100));
   ASSERT_EQ(js("drop", R"(window.__drops = [];
       window.__unDrop = window.__MORVANITH__.onDragDrop((e) => __drops.push(e));
       return typeof __unDrop;)"),
@@ -1209,6 +1218,41 @@ TEST_F(GtkHostTest, FilesDroppedFromAnotherProgramReachOnDragDropAsPaths) {
   EXPECT_EQ(js("drop", "return __drops;"), json::array());
 
   host->close_window("drop");
+}
+
+// A right click on a picture opens no menu of the engine's own: it would
+// offer to copy or save the picture's address, which for stored media carries
+// the media server's secret.
+TEST_F(GtkHostTest, ARightClickOpensNoMenu) {
+  if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool to drive the pointer";
+  ASSERT_TRUE(open_shown_at("menu", 600, 100));
+  // A picture over the whole page, and a count of the clicks that reach it.
+  ASSERT_EQ(js("menu", R"(window.__menus = 0;
+      document.addEventListener('contextmenu', () => { __menus++; });
+      const img = document.createElement('img');
+      img.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+      img.style = 'position:fixed;left:0;top:0;width:100vw;height:100vh';
+      document.body.appendChild(img);
+      return true;)"),
+            true);
+  auto menu_shown = [] {
+    bool shown = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+      shown = shown || (gtk_widget_get_visible(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child));
+    }
+    g_list_free(all);
+    return shown;
+  };
+  auto clicking = std::async(std::launch::async, [] { run_command("xdotool mousemove 800 250 sleep 0.2 click 3"); });
+  ASSERT_TRUE(pump_until([&] { return clicking.wait_for(0s) == std::future_status::ready; }, 30s));
+  ASSERT_TRUE(pump_until([&] { return js("menu", "return __menus;") == 1; })) << "the click did not reach the page";
+  pump_for(500ms);
+  EXPECT_FALSE(menu_shown());
+  run_command("xdotool key Escape");
+  pump_for(100ms);
+  host->close_window("menu");
 }
 
 // ---- restart ----

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/media_server.h"
+#include "platform/linux/tcp_peer_owner.h"
 #include "support/test_util.h"
 
 namespace mv {
@@ -198,6 +199,12 @@ TEST_F(MediaServerTest, RangeGetHeadAndOptions) {
 
   HttpReply head = http(port_, "HEAD", prefix_ + "user%2Fclip.webm");
   EXPECT_EQ(head.status, 200);
+  // A stored SVG opened at its address runs nothing and loads nothing, and
+  // no answer is sniffed into another type.
+  for (HttpReply* r : {&range, &head}) {
+    EXPECT_EQ(r->headers["content-security-policy"], "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+    EXPECT_EQ(r->headers["x-content-type-options"], "nosniff");
+  }
   EXPECT_EQ(head.headers["content-length"], "1000");
   EXPECT_EQ(head.headers["accept-ranges"], "bytes");
   EXPECT_TRUE(head.body.empty());
@@ -342,6 +349,123 @@ TEST_F(MediaServerTest, AFileThatShrinksWhileSentCutsTheConnection) {
   ::close(fd);
   EXPECT_TRUE(n == 0 || err == ECONNRESET) << "the connection stayed open after a short body: " << std::strerror(err);
   EXPECT_LT(received, std::size_t{8 * 1024 * 1024});
+}
+
+// Another local user's process can reach the port but is never served: its
+// connection is closed before anything of it is read, while ours are served.
+TEST_F(MediaServerTest, AnotherUsersConnectionIsClosedUnanswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+  constexpr uid_t kNobody = 65534;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const std::string request = "GET " + prefix_ + "user%2Fclip.webm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(3);
+    // -1: no connection; otherwise the bytes answered before the close.
+    long answered = -1;
+    const int fd = connect_to(port_, std::chrono::seconds(10));
+    if (fd >= 0) {
+      (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      answered = 0;
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) answered += n;
+    }
+    (void)!::write(report[1], &answered, sizeof answered);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  long answered = -2;
+  EXPECT_EQ(::read(report[0], &answered, sizeof answered), static_cast<ssize_t>(sizeof answered));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become nobody";
+  EXPECT_EQ(answered, 0) << "another user's request was answered (or could not connect)";
+
+  HttpReply ours = http(port_, "GET", prefix_ + "user%2Fclip.webm");
+  EXPECT_EQ(ours.status, 200);
+  EXPECT_EQ(ours.body, content_);
+}
+
+// A request's head that trickles in, a byte at a time well within the idle
+// limit, still ends its connection once the head's own time limit is up.
+TEST_F(MediaServerTest, AHeadSentByteByByteIsCutAtTheHeadLimit) {
+  MediaServer::Limits limits;
+  limits.idle_timeout = std::chrono::seconds(60);
+  limits.head_timeout = std::chrono::milliseconds(1500);
+  start_server(limits);
+  const int fd = connect_to(port_, std::chrono::seconds(1));
+  ASSERT_GE(fd, 0);
+  const std::string head = "GET " + prefix_ + "user%2Fclip.webm HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " +
+                           std::string(200, 'a');
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (char c : head) {
+    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+      closed = true;
+      break;
+    }
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      closed = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(fd);
+  EXPECT_TRUE(closed) << "the head trickled in for 20 s and the connection stayed open";
+  EXPECT_LT(took, std::chrono::seconds(6));
+
+  // A whole request on a fresh connection is served as before.
+  EXPECT_EQ(http(port_, "GET", prefix_ + "user%2Fclip.webm").status, 200);
+}
+
+// The owner's lookup in the kernel's socket tables: the entry whose local end
+// is the peer and whose remote end is us, in either table.
+TEST(TcpSocketOwner, FindsThePeersEntry) {
+  using platform::tcp_socket_owner;
+  using platform::TcpEndpoint;
+  const TcpEndpoint server{htonl(INADDR_LOOPBACK), htons(0x9C40)};  // 127.0.0.1:40000
+  const TcpEndpoint peer{htonl(INADDR_LOOPBACK), htons(0xD431)};    // 127.0.0.1:54321
+  // Lines as the kernel writes them; the addresses are the words as they
+  // lie in memory, so these fixtures read right on a little-endian machine.
+  const std::string v4 =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0100007F:9C40 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1 1 0\n"
+      "   1: 0100007F:9C40 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1000        0 2 1 0\n"
+      "   2: 0100007F:D431 0100007F:9C40 01 00000000:00000000 00:00000000 00000000 65534        0 3 1 0\n";
+  const std::string v6 =
+      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+      "tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:9C40 01 00000000:00000000 "
+      "00:00000000 00000000   123        0 4 1 0\n"
+      "   1: 00000000000000000000000001000000:D431 00000000000000000000000001000000:9C40 01 00000000:00000000 "
+      "00:00000000 00000000   456        0 5 1 0\n";
+  if (htonl(1) == 1) GTEST_SKIP() << "the fixtures are written for a little-endian machine";
+  struct Case {
+    const char* name;
+    std::string table;
+    bool ipv6;
+    TcpEndpoint local, remote;
+    std::optional<uid_t> owner;
+  } cases[] = {
+      {"the peer's socket, not ours or the listener", v4, false, peer, server, 65534},
+      {"our own end, asked the other way round", v4, false, server, peer, 1000},
+      {"another port", v4, false, TcpEndpoint{htonl(INADDR_LOOPBACK), htons(1)}, server, std::nullopt},
+      {"another address", v4, false, TcpEndpoint{htonl(0x7F000002), peer.port}, server, std::nullopt},
+      {"IPv4-mapped in tcp6; ::1 is no IPv4 peer", v6, true, peer, server, 123},
+      {"column names alone", v4.substr(0, v4.find('\n') + 1), false, peer, server, std::nullopt},
+      {"garbage", "x\n0: zz:zz yy:yy 01 0 0 0 notanumber\n", false, peer, server, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tcp_socket_owner(c.table, c.ipv6, c.local, c.remote), c.owner) << c.name;
+  }
 }
 
 TEST_F(MediaServerTest, StopsCleanly) {

@@ -200,6 +200,64 @@ TEST(SingleInstanceHandOver, SeparateRuntimeFoldersAreSeparateUsers) {
   }
 }
 
+// Starts of one user whose runtime folders differ ($XDG_RUNTIME_DIR unset
+// under sudo or cron) still meet at the data folder: the later one reaches
+// the instance that keeps the stores, and never becomes a second instance on
+// them.
+TEST(SingleInstanceStores, AStartFromAnotherRuntimeFolderReachesTheInstanceOfItsStores) {
+  test::TempDir data;
+  Inbox inbox, elsewhere_inbox;
+  Runtime own;
+  UnixSingleInstance first(5s, data.path());
+  auto role1 = first.acquire({{"first"}, "/"}, inbox.handler());
+  ASSERT_TRUE(role1.ok()) << role1.error();
+  EXPECT_EQ(*role1, InstanceRole::Primary);
+
+  Runtime other;  // $XDG_RUNTIME_DIR names another folder from here on
+  UnixSingleInstance second(5s, data.path());
+  auto role = second.acquire({{"second", "--minimized"}, "/work"}, must_not_run());
+  ASSERT_TRUE(role.ok()) << role.error();
+  EXPECT_EQ(*role, InstanceRole::Secondary);
+  ASSERT_EQ(inbox.got().size(), 1u);
+  EXPECT_EQ(inbox.got()[0].args, (std::vector<std::string>{"second", "--minimized"}));
+
+  // Another data folder is another set of stores: its own instance.
+  test::TempDir elsewhere;
+  UnixSingleInstance third(5s, elsewhere.path());
+  auto role3 = third.acquire({{"third"}, "/"}, elsewhere_inbox.handler());
+  ASSERT_TRUE(role3.ok()) << role3.error();
+  EXPECT_EQ(*role3, InstanceRole::Primary);
+}
+
+// A holder of the stores that cannot be reached keeps a later start out with
+// an error rather than letting it in beside; once the lock frees, the next
+// start is the instance and says where it listens.
+TEST(SingleInstanceStores, AHolderThatCannotBeReachedKeepsTheStoresItsOwn) {
+  test::TempDir data;
+  Runtime rt;
+  const fs::path lock = data.path() / "instance.lock";
+  int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::string gone = (data.path() / "nobody-listens.sock").string();
+  ASSERT_EQ(::pwrite(held, gone.data(), gone.size(), 0), static_cast<ssize_t>(gone.size()));
+
+  {
+    UnixSingleInstance later(300ms, data.path());
+    auto role = later.acquire({{"later"}, "/"}, must_not_run());
+    ASSERT_FALSE(role.ok());
+    EXPECT_NE(role.error().find("keeps its stores"), std::string::npos) << role.error();
+  }
+
+  ::close(held);
+  Inbox inbox;
+  UnixSingleInstance next(2s, data.path());
+  auto role = next.acquire({{"next"}, "/"}, inbox.handler());
+  ASSERT_TRUE(role.ok()) << role.error();
+  EXPECT_EQ(*role, InstanceRole::Primary);
+  EXPECT_EQ(test::read_file(lock), (rt.dir() / "instance.sock").string());
+}
+
 TEST(SingleInstanceHandOver, ForkedChildIsTheSecondStart) {
   Runtime rt;
   Inbox inbox;

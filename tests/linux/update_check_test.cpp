@@ -4,6 +4,8 @@
 // notification-area flows.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include "core/updater/release_manifest.h"
 #include "core/updater/update_config.h"
 #include "core/updater/updater.h"
+#include "platform/linux/curl_http_client.h"
 #include "platform/fake/fake_host.h"
 #include "support/test_util.h"
 #include "update_test_support.h"
@@ -179,6 +182,47 @@ TEST(UpdateFriendlyError, HintsByTextInOrder) {
   for (const auto& c : cases) {
     EXPECT_EQ(friendly_update_error(c.error, c.language), c.hint) << c.error << " / " << c.language;
   }
+}
+
+// Every way a transfer fails reaches the user as one of the three hints, never
+// as libcurl's bare words: a stalled server ("Operation too slow") is a
+// server that timed out.
+TEST(UpdateFriendlyError, EveryTransferFailureMapsToAHint) {
+  constexpr const char* kTimedOut = "Update server timed out.";
+  struct Case {
+    CURLcode code;
+    const char* detail;  // libcurl's error buffer; empty: its text for the code
+    const char* hint;
+  };
+  const Case cases[] = {
+      {CURLE_OPERATION_TIMEDOUT, "Operation too slow. Less than 1 bytes/sec transferred the last 20 seconds", kTimedOut},
+      {CURLE_OPERATION_TIMEDOUT, "Operation timed out after 30000 milliseconds with 0 bytes received", kTimedOut},
+      {CURLE_OPERATION_TIMEDOUT, "", kTimedOut},
+      {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: releases.morvanith.app", kTimedOut},
+      {CURLE_COULDNT_RESOLVE_PROXY, "", kTimedOut},
+      {CURLE_COULDNT_CONNECT, "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+       kTimedOut},
+      {CURLE_SSL_CONNECT_ERROR, "OpenSSL SSL_connect: SSL_ERROR_SYSCALL", kTimedOut},
+      {CURLE_RECV_ERROR, "Recv failure: Peer reset", kTimedOut},
+      {CURLE_SEND_ERROR, "", kTimedOut},
+      {CURLE_GOT_NOTHING, "Empty reply from server", kTimedOut},
+      {CURLE_PARTIAL_FILE, "end of response with 10 bytes missing", kTimedOut},
+      {CURLE_PEER_FAILED_VERIFICATION, "SSL certificate problem: self-signed certificate",
+       "Update check failed: the server's certificate is not trusted: SSL certificate problem: self-signed "
+       "certificate"},
+      {CURLE_UNSUPPORTED_PROTOCOL, "Protocol \"http\" not supported",
+       "Update check failed: only https is allowed: Protocol \"http\" not supported"},
+      {CURLE_TOO_MANY_REDIRECTS, "Maximum (10) redirects followed",
+       "Update check failed: too many redirects: Maximum (10) redirects followed"},
+      {CURLE_WRITE_ERROR, "Failure writing output to destination\n",
+       "Update check failed: Failure writing output to destination"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = platform::curl_failure_text(c.code, c.detail);
+    EXPECT_EQ(friendly_update_error(text, "en"), c.hint) << c.code << ": " << text;
+  }
+  EXPECT_EQ(friendly_update_error(platform::curl_failure_text(CURLE_OPERATION_TIMEDOUT, "Operation too slow."), "zh-CN"),
+            "连接更新源超时。");
 }
 
 // ---------------------------------------------------------------------------

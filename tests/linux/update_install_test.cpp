@@ -621,7 +621,7 @@ TEST_F(UpdateInstall, ADownloadThatNeverEndsRunsIntoItsOverallLimit) {
   RecordingInstaller installer;
   Status got = install_app_update(app, *state, installer, e);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().rfind("Package verification failed: Operation timed out after ", 0), 0u) << got.error();
+  EXPECT_EQ(got.error().rfind("Package verification failed: timed out: Operation timed out after ", 0), 0u) << got.error();
   EXPECT_TRUE(installer.packages.empty());
 }
 

@@ -38,6 +38,16 @@ names and its texts read back.
       progress, replaces the executable with the signed package and the
       program restarts in place as that new executable.
 
+  desktop_test.py update_stalls PROGRAM ARTIFACTS RELEASE_SERVER
+      The same test flavour against a release server that stops sending: the
+      check shows the timeout hint, not the transfer library's own words;
+      quitting while a download hangs ends the program at once.
+
+  desktop_test.py big_file PROGRAM ARTIFACTS
+      A 2 GiB file (sparse) chosen in the task editor's file picker is
+      refused with the size message at once, and neither the window process
+      nor the web engine's processes grow by reading it.
+
 Runs under mv_private_desktop (DISPLAY and DBUS_SESSION_BUS_ADDRESS set).
 Everything it starts is ended before it returns: it adopts its orphans (the
 accessibility bus, the web engine's processes) and ends them by their ids.
@@ -202,7 +212,7 @@ class Desktop:
             except Exception:
                 continue
             text = ""
-            if role in ("text", "label", "static", "section", "paragraph", "alert", "panel"):
+            if role in ("text", "label", "static", "section", "paragraph", "alert", "notification", "panel"):
                 try:
                     t = node.queryText()
                     text = t.getText(0, min(t.characterCount, 400))
@@ -549,33 +559,41 @@ def unrecorded(world):
     log("the HUD said the reminder was not recorded, and closed when asked")
 
 
+def start_release_server(world, release_server, package):
+    """The release server serving `package`, the English settings without
+    automatic checks, and the accessibility bus; what the server announced."""
+    release = os.path.join(world.work, "release")
+    os.makedirs(release)
+    with open(os.path.join(release, "package"), "wb") as f:
+        f.write(package)
+    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline()
+    if not line:
+        raise Failure("the release server did not start")
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    return json.loads(line)
+
+
+def release_env(served, manifest):
+    """The test flavour's environment for one of the server's manifests."""
+    return {"MV_TEST_RELEASE_MANIFEST": served[manifest], "MV_TEST_RELEASE_KEY": served["public_key"],
+            "MV_TEST_RELEASE_CA": served["ca_file"]}
+
+
 def update(world, release_server):
     # The program runs from a copy that the update may replace.
     bin_dir = os.path.join(world.work, "bin")
     os.makedirs(bin_dir)
     program = os.path.join(bin_dir, "morvanith")
     shutil.copy2(world.program, program)
-    release = os.path.join(world.work, "release")
-    os.makedirs(release)
     # The new release: the same program with bytes of its own after the
     # executable, so the executable that runs afterwards can be told apart.
     package = read_bytes(program) + f"\nmorvanith test release {UPDATE_VERSION}\n".encode()
-    with open(os.path.join(release, "package"), "wb") as f:
-        f.write(package)
     package_sha = hashlib.sha256(package).hexdigest()
-
-    server = world.procs.start([release_server, release, UPDATE_VERSION], world.env, world.log_path("server.log"),
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    line = server.stdout.readline()
-    if not line:
-        raise Failure("the release server did not start")
-    served = json.loads(line)
-
-    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
-    world.start_accessibility()
-    world.start_program(program, {"MV_TEST_RELEASE_MANIFEST": served["manifest"],
-                                  "MV_TEST_RELEASE_KEY": served["public_key"],
-                                  "MV_TEST_RELEASE_CA": served["ca_file"]})
+    served = start_release_server(world, release_server, package)
+    world.start_program(program, release_env(served, "manifest"))
     ui = world.ui
     pid = world.app.pid
 
@@ -851,9 +869,114 @@ def screens_at_sizes(world, language):
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
+def update_stalls(world, release_server):
+    served = start_release_server(world, release_server, read_bytes(world.program))
+
+    def start(manifest):
+        world.start_program(None, release_env(served, manifest))
+        world.ui.press("Settings")
+        world.ui.press("Check for Updates")
+
+    # The manifest's head arrives, its body never: the transfer stalls until
+    # the check's stall limit (20 s) ends it.
+    start("slow_manifest")
+    world.ui.wait_shown("Update server timed out.", timeout=60)
+    if world.ui.shows("too slow"):
+        raise Failure("the transfer library's own words reached the page")
+    # The update card lies below the fold: wheel down to it for the screenshot.
+    subprocess.run(["xdotool", "mousemove", "700", "500", "click", "--repeat", "10", "--delay", "50", "5"],
+                   check=False)
+    time.sleep(0.5)
+    world.screenshot("desktop-update-stalled-check.png")
+    log("check against a stalled server: Update server timed out.")
+    world.app.send_signal(signal.SIGTERM)
+    world.app.wait(timeout=30)
+
+    # A download that hangs after its first piece: quitting cancels it.
+    start("stalled_manifest")
+    world.ui.wait_shown(f"v{UPDATE_VERSION} available", timeout=30)
+    world.ui.press("Download & Install")
+    world.ui.wait_shown("Downloading update", timeout=30)
+    time.sleep(1.0)
+    before = time.monotonic()
+    world.app.send_signal(signal.SIGTERM)
+    try:
+        world.app.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still waits for the hanging download 15 s after quitting")
+    log(f"quit during a hanging download: ended after {time.monotonic() - before:.1f} s")
+
+
+def descendants(pid):
+    out, todo = [], [pid]
+    while todo:
+        for child in Processes.children_of(todo.pop()):
+            out.append(child)
+            todo.append(child)
+    return out
+
+
+def resident_mib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
+
+
+def visible_windows():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def big_file(world):
+    big = os.path.join(world.work, "two gigabytes.mp4")
+    with open(big, "wb") as f:
+        f.truncate(2 * 1024 ** 3)  # sparse: no disk, but 2 GiB for whoever reads it
+    world.write_store("settings.json", {"language": "en", "auto_check_updates": False})
+    world.start_accessibility()
+    world.start_program()
+    ui = world.ui
+
+    def button_starting(prefix):
+        return eventually(f'a button "{prefix}…"', lambda: next(
+            (n for n, role, name, _ in ui.nodes() if role == "push button" and name.startswith(prefix)), None), 30)
+
+    button_starting("Schedule").queryAction().doAction(0)
+    ui.press("New Rule")
+    upload = button_starting("Add Image / GIF / Video")
+    before = visible_windows()
+    # A real click: the page opens the picker only for a user's gesture.
+    box = upload.queryComponent().getExtents(ui.pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   check=True)
+    picker = eventually("the file picker", lambda: visible_windows() - before, 30)
+    picker = sorted(picker)[-1]
+    time.sleep(0.5)
+    # The picker's location entry takes the path as a person types it.
+    subprocess.run(["xdotool", "windowfocus", "--sync", picker], check=False)
+    subprocess.run(["xdotool", "key", "ctrl+l", "sleep", "0.5", "key", "ctrl+a", "BackSpace", "sleep", "0.3"],
+                   check=True)
+    subprocess.run(["xdotool", "type", "--delay", "60", big], check=True)
+    time.sleep(0.8)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    ui.wait_shown("File exceeds the 50 MB size limit.", timeout=30)
+    world.screenshot("desktop-big-file-refused.png")
+    time.sleep(2.0)
+    processes = descendants(world.app.pid)
+    grown = {pid: resident_mib(pid) for pid in processes}
+    log(f"refused; resident memory of the program's processes (MiB): {sorted(round(v) for v in grown.values())}")
+    if max(grown.values(), default=0) > 600:
+        raise Failure(f"a process of the program grew to {max(grown.values()):.0f} MiB reading the file")
+
+
 def main(argv):
-    if (len(argv) < 4 or argv[1] not in ("exports", "studio", "unrecorded", "paste", "update", "texts")
-            or (argv[1] in ("update", "paste", "texts") and len(argv) != 5)):
+    scenarios = {"exports": 4, "studio": 4, "unrecorded": 4, "paste": 5, "texts": 5, "update": 5,
+                 "update_stalls": 5, "big_file": 4}
+    if len(argv) < 4 or argv[1] not in scenarios or len(argv) < scenarios[argv[1]]:
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
@@ -871,8 +994,12 @@ def main(argv):
             paste(world, argv[4])
         elif argv[1] == "texts":
             texts(world, argv[4])
-        else:
+        elif argv[1] == "update":
             update(world, argv[4])
+        elif argv[1] == "big_file":
+            big_file(world)
+        else:
+            update_stalls(world, argv[4])
         log("ok")
         return 0
     except Failure as e:

@@ -9,8 +9,11 @@
 //   /latest.json  the manifest of VERSION with this machine's package
 //   /morvanith    the package, paced over about two seconds so its progress
 //                 can be watched
-// and prints one JSON line: {"manifest", "public_key", "ca_file"}. It serves
-// until its standard input closes.
+//   /slow.json    a manifest whose head comes but whose body never does
+//   /stalled.json the manifest of VERSION whose package (/stalled) sends its
+//                 first piece and then nothing
+// and prints one JSON line: {"manifest", "slow_manifest", "stalled_manifest",
+// "public_key", "ca_file"}. It serves until its standard input closes.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -65,12 +68,34 @@ int main(int argc, char** argv) {
                                return sink.write(package.data() + offset, n);
                              });
   });
+  // Announces a body and then sends nothing of it until the server stops.
+  auto stall_after = [&server](const std::string& first) {
+    return [&server, first](const httplib::Request&, httplib::Response& res) {
+      std::fprintf(stderr, "mv_release_server: stalling\n");
+      res.set_content_provider(first.size() + 1, "application/octet-stream",
+                               [&server, first](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0 && !first.empty()) return sink.write(first.data(), first.size());
+                                 slow_answer(server, std::chrono::milliseconds(200));
+                                 return !server.stopping();
+                               });
+    };
+  };
+  server.server().Get("/slow.json", stall_after(""));
+  server.server().Get("/stalled", stall_after(package.substr(0, package.size() / kPieces + 1)));
+  std::string stalled_manifest;
+  server.server().Get("/stalled.json", [&stalled_manifest](const httplib::Request&, httplib::Response& res) {
+    res.set_content(stalled_manifest, "application/json");
+  });
   server.start();
   if (server.port() <= 0) return 1;
   manifest = manifest_json(version, server.url("/morvanith"), signature);
+  stalled_manifest = manifest_json(version, server.url("/stalled"), signature);
 
-  const nlohmann::json ready = {
-      {"manifest", server.url("/latest.json")}, {"public_key", key.config_text()}, {"ca_file", cert.pem_path().string()}};
+  const nlohmann::json ready = {{"manifest", server.url("/latest.json")},
+                                {"slow_manifest", server.url("/slow.json")},
+                                {"stalled_manifest", server.url("/stalled.json")},
+                                {"public_key", key.config_text()},
+                                {"ca_file", cert.pem_path().string()}};
   std::cout << ready.dump() << std::endl;
 
   std::string ignored;

@@ -3,6 +3,9 @@
 # local user (or a clumsy start) can do to it:
 #  - a second start while the first is still being set up is held and then
 #    opens the dashboard, instead of being answered and forgotten;
+#  - a start without XDG_RUNTIME_DIR (sudo, cron, env -i) beside the
+#    desktop's instance reaches that instance through the data folder and
+#    ends, instead of running a second instance on the same stores;
 #  - with no XDG_RUNTIME_DIR and the per-user temporary folder taken by
 #    another user, the program still starts, in a private folder of its own
 #    that later starts find too.
@@ -59,15 +62,21 @@ fresh_user() {  # name
   printf '{"language": "en"}' >"$XDG_DATA_HOME/io.morvanith.app/settings.json"
 }
 
+# A first start, minimized, with a runtime folder of its own; returns once it
+# listens at $sock.
+start_listening() {  # name
+  export XDG_RUNTIME_DIR="$work/$1/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  sock="$XDG_RUNTIME_DIR/io.morvanith.app/instance.sock"
+  "$prog" --minimized >"$work/$1-first.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 3000); do [ -S "$sock" ] && break; sleep 0.01; done
+  [ -S "$sock" ] || fail "the first start never listened"
+}
+
 # ---- a second start during set-up ----
 fresh_user held
-export XDG_RUNTIME_DIR="$work/held/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-sock="$XDG_RUNTIME_DIR/io.morvanith.app/instance.sock"
-"$prog" --minimized >"$work/held-first.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 3000); do [ -S "$sock" ] && break; sleep 0.01; done
-[ -S "$sock" ] || fail "the first start never listened"
+start_listening held
 # Frozen just after it began to listen, long before its set-up is done: the
 # second start's request is taken while the dashboard cannot open yet.
 kill -STOP "$app_pid"
@@ -79,6 +88,20 @@ wait "$second_pid" || fail "the second start failed: $(cat "$work/held-second.lo
 wait_dashboard 30 || fail "a second start during set-up was answered but never opened the dashboard"
 [ "$(instances)" -eq 1 ] || fail "$(instances) instances running"
 echo "start: a second start during set-up opened the dashboard"
+stop_app
+unset XDG_RUNTIME_DIR
+
+# ---- a start without XDG_RUNTIME_DIR beside the desktop's instance ----
+fresh_user apart
+start_listening apart
+[ "$(cat "$XDG_DATA_HOME/io.morvanith.app/instance.lock")" = "$sock" ] ||
+  fail "the data folder's lock does not name the instance's socket"
+env -u XDG_RUNTIME_DIR timeout 30 "$prog" >"$work/apart-second.log" 2>&1 ||
+  fail "the start without XDG_RUNTIME_DIR did not hand over and end: $(cat "$work/apart-second.log")"
+wait_dashboard 30 || fail "the start without XDG_RUNTIME_DIR never opened the running instance's dashboard"
+[ "$(instances)" -eq 1 ] || fail "$(instances) instances running"
+[ ! -e "$TMPDIR/io.morvanith.app-$(id -u)/instance.sock" ] || fail "the second start listened as an instance"
+echo "start: a start without XDG_RUNTIME_DIR opened the running instance's dashboard"
 stop_app
 unset XDG_RUNTIME_DIR
 

@@ -168,6 +168,7 @@ const Command kSyncCommands[] = {
        upload.body_is_json = !inv.raw_body.has_value();
        upload.body = inv.raw_body ? std::string_view(*inv.raw_body) : std::string_view(inv.args_json);
        upload.file_name_header = header(inv, "x-file-name");
+       upload.file_size_header = header(inv, "x-file-size");
        return encode(import_user_media_raw(data_dir, upload, language));
      }},
     {"set_hud_size", false,

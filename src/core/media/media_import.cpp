@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -280,6 +281,16 @@ Result<std::string> upload_bytes_from_json(std::string_view json_text, std::stri
 
 Result<MediaAsset> import_user_media_raw(const fs::path& data_dir, const RawUpload& upload,
                                          std::string_view language) {
+  if (upload.file_size_header) {
+    std::uint64_t declared = 0;
+    const std::string_view v = *upload.file_size_header;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), declared);
+    // Digits too many for 64 bits still name a size above the limit.
+    const bool all_digits = !v.empty() && v.find_first_not_of("0123456789") == std::string_view::npos;
+    if (all_digits && (ec == std::errc::result_out_of_range || (ec == std::errc() && declared > kMaxPathImportBytes))) {
+      return make_error(file_too_large_message(MediaKind::video, language));
+    }
+  }
   std::optional<std::string> name;
   if (upload.file_name_header) name = decode_file_name_header(*upload.file_name_header);
   ensure_dir_all(data_dir);

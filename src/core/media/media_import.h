@@ -62,6 +62,10 @@ struct RawUpload {
   std::string_view body;
   bool body_is_json = false;  // the host delivered a JSON document, not raw bytes
   std::optional<std::string_view> file_name_header;  // the "x-file-name" value
+  // The "x-file-size" value: the size the page read from the chosen file
+  // before sending any of it. A file above the path road's limit is refused
+  // on it alone, as a path's is, so the page never reads such a file.
+  std::optional<std::string_view> file_size_header = std::nullopt;
 };
 
 // The raw road as a whole.

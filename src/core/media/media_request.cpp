@@ -24,6 +24,10 @@ using platform::SchemeResponse;
 
 constexpr const char* kAllowOrigin = "access-control-allow-origin";
 constexpr const char* kCacheControl = "public, max-age=31536000, immutable";
+// A stored file is the user's, not ours: an SVG opened on its own (its
+// loopback address in a browser) must not run its script or load anything,
+// and no answer may be sniffed into a type other than the one named.
+constexpr const char* kContentSecurityPolicy = "default-src 'none'; style-src 'unsafe-inline'; sandbox";
 
 bool plain_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -206,7 +210,9 @@ SchemeResponse handle_media_request(const fs::path& media_folder, const SchemeRe
                                        std::to_string(size)},
                  {"content-length", std::to_string(length)},
                  {kAllowOrigin, "*"},
-                 {"cache-control", kCacheControl}};
+                 {"cache-control", kCacheControl},
+                 {"content-security-policy", kContentSecurityPolicy},
+                 {"x-content-type-options", "nosniff"}};
     if (!head) {
       r.file = *file;
       r.file_offset = range->start;
@@ -220,7 +226,9 @@ SchemeResponse handle_media_request(const fs::path& media_folder, const SchemeRe
                {"accept-ranges", "bytes"},
                {"content-length", std::to_string(size)},
                {kAllowOrigin, "*"},
-               {"cache-control", kCacheControl}};
+               {"cache-control", kCacheControl},
+               {"content-security-policy", kContentSecurityPolicy},
+               {"x-content-type-options", "nosniff"}};
   if (!head && size > 0) {
     r.file = *file;
     r.file_offset = 0;

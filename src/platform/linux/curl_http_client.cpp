@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/updater/update_config.h"
 
@@ -57,23 +58,42 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 long whole_ms(std::chrono::milliseconds ms) { return static_cast<long>(ms.count()); }
 
-// The failure's text, led by its kind where libcurl's own words would not
-// say it, so a user-facing hint can tell "offline" from "broken".
-std::string failure_text(CURLcode code, const char* detail_buffer) {
-  std::string detail = detail_buffer[0] ? detail_buffer : curl_easy_strerror(code);
+}  // namespace
+
+std::string curl_failure_text(int code, std::string_view detail_text) {
+  std::string detail(detail_text.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail_text);
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-  switch (code) {
+  switch (static_cast<CURLcode>(code)) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
       return "dns error: " + detail;
     case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
       return "connect error: " + detail;
+    // A server that stops sending ("Operation too slow") is as unreachable
+    // to the user as one that never answers.
+    case CURLE_OPERATION_TIMEDOUT:
+      return "timed out: " + detail;
     case CURLE_UNSUPPORTED_PROTOCOL:
       return "only https is allowed: " + detail;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      return "the server's certificate is not trusted: " + detail;
+    // A connection that breaks off leaves the server as unreachable.
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return "connect error: the connection broke off: " + detail;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "too many redirects: " + detail;
     default:
       return detail;
   }
 }
+
+namespace {
 
 struct MultiDeleter {
   void operator()(CURLM* m) const { curl_multi_cleanup(m); }
@@ -179,7 +199,7 @@ Status CurlHttpClient::get(const std::string& url, const HttpGetOptions& options
   if (transfer.stopped) return make_error(kHttpStopped);
   if (!finished) return make_error(cancelled ? kHttpCancelled : "the HTTP request ended unfinished");
   const CURLcode code = *finished;
-  if (code != CURLE_OK) return make_error(failure_text(code, detail));
+  if (code != CURLE_OK) return make_error(curl_failure_text(code, detail));
   if (!transfer.send_head()) return make_error(kHttpStopped);
   return {};
 }

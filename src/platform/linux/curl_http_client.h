@@ -7,10 +7,17 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/ports/http.h"
 
 namespace mv::platform {
+
+// A failed transfer's text: libcurl's words (`detail`, else its text for the
+// code) led by the kind of failure, in the words the updater's hints tell
+// apart: "timed out" (a stalled server too), "connect error", "dns error".
+std::string curl_failure_text(int code, std::string_view detail);
 
 class CurlHttpClient final : public HttpClient {
  public:

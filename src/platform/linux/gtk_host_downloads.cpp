@@ -107,7 +107,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   HostWindow* window = window_of(d, view);
   const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!uri || !is_page_download(uri) || !window || !shown || !bridge::is_app_url(shown)) {
-    std::fprintf(stderr, "[Morvanith] refused a download that is not the program's own: %s\n", uri ? uri : "?");
+    // Without the address: a stored medium's carries the media server's secret.
+    std::fprintf(stderr, "[Morvanith] refused a download that is not the program's own\n");
     webkit_download_cancel(download);
     return;
   }

@@ -252,6 +252,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The engine's own menu would offer to copy or save a picture's address, and
+// a stored picture's loopback address carries the media server's secret; the
+// page has no use for anything on it (keys still cut, copy and paste).
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;
+}
+
 guint32 event_time_for(GtkWidget* window) {
   guint32 t = gtk_get_current_event_time();
   if (t != GDK_CURRENT_TIME) return t;
@@ -354,6 +361,7 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   attach_bridge(*w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), w.get());
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
   if (o.file_drop) {

@@ -1,6 +1,7 @@
 #include "platform/linux/media_server.h"
 
 #include <libsoup/soup.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "core/base/open_file.h"
 #include "core/base/secure_random.h"
 #include "core/media/media_request.h"
+#include "platform/linux/tcp_peer_owner.h"
 
 namespace mv::platform {
 
@@ -174,6 +177,38 @@ std::map<std::string, std::string> request_headers(SoupServerMessage* msg) {
   return out;
 }
 
+// The head's time limit runs from the start of each request (the first, and
+// every later one on a kept connection) until libsoup has read it whole.
+constexpr const char* kHeadTimerKey = "mv-head-timer";
+
+gboolean on_head_too_slow(gpointer data) {
+  auto* msg = static_cast<SoupServerMessage*>(data);
+  if (GSocketAddress* peer = soup_server_message_get_remote_address(msg)) {
+    if (auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(peer), kSocketKey))) {
+      g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void drop_head_timer(gpointer source) {
+  g_source_destroy(static_cast<GSource*>(source));
+  g_source_unref(static_cast<GSource*>(source));
+}
+
+void on_request_started(SoupServer*, SoupServerMessage* msg, gpointer data) {
+  auto* impl = static_cast<MediaServer::Impl*>(data);
+  GSource* timer = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(1, impl->limits.head_timeout.count())));
+  // The timer dies with the message, so it never outlives the pointer it holds.
+  g_source_set_callback(timer, on_head_too_slow, msg, nullptr);
+  g_source_attach(timer, impl->context);
+  g_object_set_data_full(G_OBJECT(msg), kHeadTimerKey, timer, drop_head_timer);
+}
+
+void on_request_read(SoupServer*, SoupServerMessage* msg, gpointer) {
+  g_object_set_data(G_OBJECT(msg), kHeadTimerKey, nullptr);
+}
+
 void on_request(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
   auto* impl = static_cast<MediaServer::Impl*>(data);
   // The path as it came, still percent-encoded: the media handler decodes it
@@ -306,21 +341,49 @@ void MediaServer::Impl::accept_waiting() {
   }
 }
 
+namespace {
+
+std::optional<TcpEndpoint> endpoint_of(GSocketAddress* address) {
+  sockaddr_in native{};
+  if (!address || g_socket_address_get_family(address) != G_SOCKET_FAMILY_IPV4 ||
+      !g_socket_address_to_native(address, &native, sizeof native, nullptr)) {
+    return std::nullopt;
+  }
+  return TcpEndpoint{native.sin_addr.s_addr, native.sin_port};
+}
+
+// Whether the connection was opened by a process of this user. One whose
+// owner cannot be found (already closed, say) is not.
+bool opened_by_this_user(GSocketAddress* local, GSocketAddress* remote) {
+  const auto ours = endpoint_of(local);
+  const auto peer = endpoint_of(remote);
+  if (!ours || !peer) return false;
+  const std::optional<uid_t> owner = loopback_peer_uid(*ours, *peer);
+  return owner && *owner == ::geteuid();
+}
+
+}  // namespace
+
 void MediaServer::Impl::adopt(GSocket* peer) {
+  GSocketAddress* local = g_socket_get_local_address(peer, nullptr);
+  GSocketAddress* remote = g_socket_get_remote_address(peer, nullptr);
+  if (!local || !remote || !opened_by_this_user(local, remote)) {
+    g_socket_close(peer, nullptr);
+    if (local) g_object_unref(local);
+    if (remote) g_object_unref(remote);
+    g_object_unref(peer);
+    return;
+  }
   // With a timeout, every wait on the socket ends in an error after that many
   // seconds without activity, and libsoup then closes the connection.
   g_socket_set_timeout(peer, static_cast<guint>(std::max<std::int64_t>(1, limits.idle_timeout.count())));
   GSocketConnection* connection = g_socket_connection_factory_create_connection(peer);
   ++connections;
   g_object_weak_ref(G_OBJECT(connection), on_connection_gone, this);
-  GSocketAddress* local = g_socket_get_local_address(peer, nullptr);
-  GSocketAddress* remote = g_socket_get_remote_address(peer, nullptr);
-  if (local && remote) {
-    g_object_set_data_full(G_OBJECT(remote), kSocketKey, g_object_ref(peer), g_object_unref);
-    (void)soup_server_accept_iostream(server, G_IO_STREAM(connection), local, remote, nullptr);
-  }
-  if (local) g_object_unref(local);
-  if (remote) g_object_unref(remote);
+  g_object_set_data_full(G_OBJECT(remote), kSocketKey, g_object_ref(peer), g_object_unref);
+  (void)soup_server_accept_iostream(server, G_IO_STREAM(connection), local, remote, nullptr);
+  g_object_unref(local);
+  g_object_unref(remote);
   g_object_unref(connection);
   g_object_unref(peer);
 }
@@ -331,6 +394,8 @@ void MediaServer::Impl::run(std::promise<Result<std::string>>& ready) {
   g_main_context_push_thread_default(context);
   server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server, nullptr, on_request, this, nullptr);
+  g_signal_connect(server, "request-started", G_CALLBACK(on_request_started), this);
+  g_signal_connect(server, "request-read", G_CALLBACK(on_request_read), this);
   Result<guint> port = listen();
   if (port) {
     ready.set_value("http://127.0.0.1:" + std::to_string(*port) + prefix);

@@ -11,10 +11,14 @@
 // loop is busy with the windows) and streams file bodies in 64 KiB pieces,
 // never holding a whole file in memory.
 //
-// Any local process can also open connections and leave them idle. The server
-// holds only so many at once (more are closed as they come), drops one that
-// shows no activity for a while, and keeps accepting whatever happened, even
-// after the process ran out of descriptors for a moment.
+// Only the program's own user is served: the owner of each loopback
+// connection is looked up (platform/linux/tcp_peer_owner.h) and a connection
+// of anyone else is closed before a byte of it is read. Even so, the server
+// holds only so many connections at once (more are closed as they come),
+// drops one that shows no activity for a while or takes too long to send a
+// request's head (a byte now and then does not keep it), and keeps accepting
+// whatever happened, even after the process ran out of descriptors for a
+// moment.
 #pragma once
 
 #include <chrono>
@@ -40,6 +44,9 @@ class MediaServer {
     std::size_t max_connections = 64;
     // A connection with nothing read or written for this long is closed.
     std::chrono::seconds idle_timeout{60};
+    // A request whose head has not arrived whole this long after it began
+    // ends its connection, however steadily its bytes trickle in.
+    std::chrono::milliseconds head_timeout{10'000};
   };
 
   // Binds 127.0.0.1 on a port the system picks and starts serving.

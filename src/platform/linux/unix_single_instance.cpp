@@ -164,9 +164,51 @@ Result<sockaddr_un> socket_address(const fs::path& path) {
   return addr;
 }
 
+enum class Delivery { Delivered, NotListening };
+
+// Sends a start's request to the instance listening at `path` and waits for
+// its answer. NotListening when nobody listens there (yet, or any more).
+Result<Delivery> deliver(const fs::path& path, const std::string& message, Clock::time_point deadline) {
+  auto addr = socket_address(path);
+  if (!addr) return make_error(addr.error());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return errno_error("cannot create a socket");
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
+    if (!peer_is_this_user(fd)) {
+      ::close(fd);
+      return make_error(path.string() + " is served by another user");
+    }
+    char ack = 0;
+    bool delivered = write_all(fd, message.data(), message.size(), deadline) &&
+                     read_exact(fd, &ack, 1, deadline) && ack == kAck;
+    ::close(fd);
+    if (delivered) return Delivery::Delivered;
+    return make_error("the running instance did not take this start's request");
+  }
+  const int err = errno;
+  ::close(fd);
+  if (err != ECONNREFUSED && err != ENOENT && err != EAGAIN) {
+    errno = err;
+    return errno_error("cannot reach the running instance at " + path.string());
+  }
+  return Delivery::NotListening;
+}
+
+// The socket path the data folder's lock holder wrote into its lock file.
+std::string read_holder_socket(int fd) {
+  char buf[4096];
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || buf[0] != '/') return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
-UnixSingleInstance::UnixSingleInstance(std::chrono::milliseconds answer_timeout) : answer_timeout_(answer_timeout) {}
+UnixSingleInstance::UnixSingleInstance(std::chrono::milliseconds answer_timeout, std::filesystem::path store_dir)
+    : answer_timeout_(answer_timeout), store_dir_(std::move(store_dir)) {}
 
 UnixSingleInstance::~UnixSingleInstance() {
   if (thread_.joinable()) {
@@ -182,6 +224,7 @@ UnixSingleInstance::~UnixSingleInstance() {
   }
   close_fd(wake_read_);
   close_fd(wake_write_);
+  close_fd(store_lock_fd_);
   close_fd(lock_fd_);
 }
 
@@ -200,13 +243,55 @@ Result<InstanceRole> UnixSingleInstance::acquire(const StartRequest& self, Secon
   if (lock_fd_ < 0) return errno_error("cannot open " + lock_path_.string());
 
   handler_ = std::move(on_second_start);
-  if (try_lock()) {
-    Status st = listen_as_primary();
-    if (!st) return make_error(st.error());
-    return InstanceRole::Primary;
-  }
+  if (try_lock()) return become_primary(self, Clock::now() + answer_timeout_);
   if (errno != EWOULDBLOCK) return errno_error("cannot lock " + lock_path_.string());
   return hand_over(self);
+}
+
+Result<InstanceRole> UnixSingleInstance::become_primary(const StartRequest& self, Clock::time_point deadline) {
+  Result<InstanceRole> role = take_stores(self, deadline);
+  // A start that is not the instance holds nothing that keeps others out.
+  if (!role || *role != InstanceRole::Primary) {
+    close_fd(store_lock_fd_);
+    close_fd(lock_fd_);
+  }
+  return role;
+}
+
+Result<InstanceRole> UnixSingleInstance::take_stores(const StartRequest& self, Clock::time_point deadline) {
+  if (!store_dir_.empty()) {
+    store_lock_path_ = store_dir_ / "instance.lock";
+    if (store_lock_fd_ < 0) {
+      store_lock_fd_ = ::open(store_lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (store_lock_fd_ < 0) return errno_error("cannot open " + store_lock_path_.string());
+    }
+    std::string message;
+    while (::flock(store_lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return errno_error("cannot lock " + store_lock_path_.string());
+      // An instance started with another runtime folder keeps these stores.
+      if (message.empty()) message = encode(self);
+      const std::string where = read_holder_socket(store_lock_fd_);
+      if (!where.empty()) {
+        auto delivered = deliver(where, message, deadline);
+        if (!delivered) return make_error(delivered.error());
+        if (*delivered == Delivery::Delivered) return InstanceRole::Secondary;
+      }
+      if (Clock::now() + kRetryPause >= deadline) {
+        return make_error("another instance keeps its stores in " + store_dir_.string() + " and did not answer");
+      }
+      std::this_thread::sleep_for(kRetryPause);
+    }
+    // Where later starts from other runtime folders find this instance.
+    const std::string& where = socket_path_.native();
+    if (::ftruncate(store_lock_fd_, 0) != 0 ||
+        ::pwrite(store_lock_fd_, where.data(), where.size(), 0) != static_cast<ssize_t>(where.size())) {
+      return errno_error("cannot write " + store_lock_path_.string());
+    }
+  }
+  Status st = listen_as_primary();
+  if (!st) return make_error(st.error());
+  return InstanceRole::Primary;
 }
 
 Status UnixSingleInstance::listen_as_primary() {
@@ -310,39 +395,16 @@ void UnixSingleInstance::listen_loop() {
 }
 
 Result<InstanceRole> UnixSingleInstance::hand_over(const StartRequest& self) {
-  auto addr = socket_address(socket_path_);
-  if (!addr) return make_error(addr.error());
   const std::string message = encode(self);
   const Clock::time_point deadline = Clock::now() + answer_timeout_;
 
   // The instance may be between taking the lock and listening, or may have
   // just ended: retry until the deadline, and take over if the lock frees.
   for (;;) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return errno_error("cannot create a socket");
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
-      if (!peer_is_this_user(fd)) {
-        ::close(fd);
-        return make_error(socket_path_.string() + " is served by another user");
-      }
-      char ack = 0;
-      bool delivered = write_all(fd, message.data(), message.size(), deadline) &&
-                       read_exact(fd, &ack, 1, deadline) && ack == kAck;
-      ::close(fd);
-      if (delivered) return InstanceRole::Secondary;
-      return make_error("the running instance did not take this start's request");
-    }
-    const int err = errno;
-    ::close(fd);
-    if (err != ECONNREFUSED && err != ENOENT && err != EAGAIN) {
-      errno = err;
-      return errno_error("cannot reach the running instance at " + socket_path_.string());
-    }
-    if (try_lock()) {
-      Status st = listen_as_primary();
-      if (!st) return make_error(st.error());
-      return InstanceRole::Primary;
-    }
+    auto delivered = deliver(socket_path_, message, deadline);
+    if (!delivered) return make_error(delivered.error());
+    if (*delivered == Delivery::Delivered) return InstanceRole::Secondary;
+    if (try_lock()) return become_primary(self, deadline);
     if (Clock::now() + kRetryPause >= deadline) {
       return make_error("the running instance did not answer at " + socket_path_.string());
     }

@@ -13,6 +13,14 @@
 // each argument and then the working folder as a 32-bit length and bytes; the
 // instance answers one byte once its handler has returned.
 //
+// The runtime folder depends on the environment ($XDG_RUNTIME_DIR may be unset
+// under sudo, cron or `env -i`), so two starts of one user may not meet
+// there. The instance therefore also holds an flock on "instance.lock" in the
+// data folder, which holds the path of its socket: a start that becomes the
+// instance of its runtime folder but finds the stores taken hands its request
+// to that socket instead, and never runs beside the instance on the same
+// stores (it ends with an error when that instance cannot be reached).
+//
 // Peers are served side by side, each with its own short deadline, and only
 // so many at once: a peer that connects and says nothing (or a crowd of them)
 // delays a real later start by one deadline at most, never by one each.
@@ -30,7 +38,10 @@ class UnixSingleInstance final : public SingleInstance {
  public:
   // `answer_timeout`: how long a later start waits for the running instance
   // to take its request before it gives up with an error.
-  explicit UnixSingleInstance(std::chrono::milliseconds answer_timeout = std::chrono::seconds(5));
+  // `store_dir`: the data folder whose stores the instance keeps (empty: the
+  // runtime folder alone decides).
+  explicit UnixSingleInstance(std::chrono::milliseconds answer_timeout = std::chrono::seconds(5),
+                              std::filesystem::path store_dir = {});
   // Stops listening, removes the socket and releases the lock.
   ~UnixSingleInstance() override;
   UnixSingleInstance(const UnixSingleInstance&) = delete;
@@ -39,6 +50,11 @@ class UnixSingleInstance final : public SingleInstance {
   Result<InstanceRole> acquire(const StartRequest& self, SecondStartHandler on_second_start) override;
 
  private:
+  // With the runtime folder's lock held: takes the data folder's lock too, or
+  // hands `self` to the instance that holds it, at the socket it wrote there
+  // (and takes it after all if it comes free meanwhile).
+  Result<InstanceRole> become_primary(const StartRequest& self, std::chrono::steady_clock::time_point deadline);
+  Result<InstanceRole> take_stores(const StartRequest& self, std::chrono::steady_clock::time_point deadline);
   // With the lock held: replaces any stale socket and starts listening.
   Status listen_as_primary();
   // Without the lock: delivers `self`; becomes the instance after all if the
@@ -48,6 +64,9 @@ class UnixSingleInstance final : public SingleInstance {
   void listen_loop();
 
   std::chrono::milliseconds answer_timeout_;
+  std::filesystem::path store_dir_;
+  std::filesystem::path store_lock_path_;
+  int store_lock_fd_ = -1;
   std::filesystem::path lock_path_;
   std::filesystem::path socket_path_;
   int lock_fd_ = -1;

@@ -1,7 +1,7 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { disableAutostart, enableAutostart, isAutostartEnabled, setAutostart } from './autostart';
 import { BROWSER_MODE_ERROR } from './invoke';
-import { IpcClient, uploadFileNameHeader } from './IpcClient';
+import { IpcClient, uploadFileNameHeader, type UploadFile } from './IpcClient';
 import { installFakeBridge } from '../test/testBridge';
 import { makeSettings, makeTask } from '../test/testFixtures';
 
@@ -195,7 +195,7 @@ describe('raw media upload', () => {
     expect(fake.rawCalls).toHaveLength(1);
     const call = fake.rawCalls[0]!;
     expect(call.cmd).toBe('import_user_media_raw');
-    expect(call.headers).toStrictEqual({ 'x-file-name': 'photo.png' });
+    expect(call.headers).toStrictEqual({ 'x-file-name': 'photo.png', 'x-file-size': '6' });
     expect(call.body).toBeInstanceOf(Uint8Array);
     expect(Array.from(call.body as Uint8Array)).toEqual([0x89, 0x50, 0x4e, 0x47, 0, 255]);
   });
@@ -215,8 +215,28 @@ describe('raw media upload', () => {
     const fake = installFakeBridge();
     fake.onInvokeRaw(() => null);
     await IpcClient.importUserMediaFile(new Blob(['abc']));
-    expect(fake.rawCalls[0]?.headers).toStrictEqual({ 'x-file-name': 'upload' });
+    expect(fake.rawCalls[0]?.headers).toStrictEqual({ 'x-file-name': 'upload', 'x-file-size': '3' });
     expect(new TextDecoder().decode(fake.rawCalls[0]?.body as Uint8Array)).toBe('abc');
+  });
+
+  // A 2 GB file read into the page would grow it by gigabytes before the host
+  // could refuse it: above the host's largest limit only its size is sent.
+  it.each([
+    [2 ** 31, false],
+    [52_428_801, false],
+    [52_428_800, true],
+  ])('a file of %d bytes is read: %s', async (size, read) => {
+    const fake = installFakeBridge();
+    fake.onInvokeRaw(() => {
+      throw 'File exceeds the 50 MB size limit.';
+    });
+    const arrayBuffer = vi.fn(() => Promise.resolve(new ArrayBuffer(4)));
+    const file = { name: 'big.mp4', size, arrayBuffer } as unknown as UploadFile;
+    await expect(IpcClient.importUserMediaFile(file)).rejects.toBe('File exceeds the 50 MB size limit.');
+    expect(arrayBuffer).toHaveBeenCalledTimes(read ? 1 : 0);
+    const call = fake.rawCalls[0]!;
+    expect(call.headers).toStrictEqual({ 'x-file-name': 'big.mp4', 'x-file-size': String(size) });
+    expect((call.body as Uint8Array).length).toBe(read ? 4 : 0);
   });
 
   it('rejects with the native error text of a failed import', async () => {

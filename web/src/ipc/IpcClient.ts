@@ -43,6 +43,9 @@ export type UploadFile = Blob & { readonly name?: string };
 /** Sound kinds of `playSynthAudio`. */
 export type SynthAudioKind = 'preset' | 'cue';
 
+/** The largest file the host imports (its video limit); larger ones are refused on their size. */
+const MAX_UPLOAD_BYTES = 52_428_800;
+
 const orNull = <T>(value: T | undefined): T | null => (value === undefined ? null : value);
 
 /** The "x-file-name" header of a raw upload: the name as one URI component. */
@@ -114,9 +117,16 @@ export const IpcClient = {
     return invokeCommand('import_user_media_path', { sourcePath: path });
   },
 
-  /** Uploads the file's bytes as the raw body of "import_user_media_raw". */
+  /**
+   * Uploads the file's bytes as the raw body of "import_user_media_raw". A file
+   * above the largest size the host takes is never read: the host is told its
+   * size alone and answers with its size message.
+   */
   importUserMediaFile(file: UploadFile): Promise<MediaAsset> {
-    const headers = { 'x-file-name': uploadFileNameHeader(file.name) };
+    const headers = { 'x-file-name': uploadFileNameHeader(file.name), 'x-file-size': String(file.size) };
+    if (file.size > MAX_UPLOAD_BYTES) {
+      return invokeRawCommand<MediaAsset>('import_user_media_raw', new Uint8Array(0), headers);
+    }
     // The host's raw channel is proven with typed arrays; hand it the bytes.
     return file
       .arrayBuffer()
