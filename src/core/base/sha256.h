@@ -1,6 +1,7 @@
 // SHA-256 over data that arrives in pieces, so a large file is hashed while it
-// is copied rather than read twice. Backed by libsodium, which the release
-// signatures need anyway, so no second crypto library is mapped for it.
+// is copied rather than read twice. Backed by libsodium (libgcrypt on
+// Windows), which the release signatures need anyway, so no second crypto
+// library is mapped for it.
 #pragma once
 
 #include <array>
