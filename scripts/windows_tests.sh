@@ -8,10 +8,10 @@ cd "$here"
 jobs=${MV_JOBS:-$(nproc 2>/dev/null || echo 4)}
 test_jobs=${MV_TEST_JOBS:-$jobs}
 
-# Unoptimised and without debug information: the fastest build, and the
-# tests do not need more.
+# -O1 without debug information: unoptimised objects are so large that the
+# static link of the tests took two minutes alone.
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE= \
-      -DMORVANITH_PAGE=OFF -DMORVANITH_TESTS=ON >/dev/null
+      -DCMAKE_CXX_FLAGS=-O1 -DMORVANITH_PAGE=OFF -DMORVANITH_TESTS=ON >/dev/null
 cmake --build build/windows -j "$jobs"
 
 # One Wine server for the whole run (each test is a process of its own), and

@@ -23,6 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void expect_folder(const std::optional<fs::path>& got, const std::optional<std::string>& want) {
+  if (want) {
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, fs::path(*want));
+  } else {
+    EXPECT_FALSE(got.has_value());
+  }
+}
+
 #ifndef _WIN32
 // Owners and modes: POSIX only.
 constexpr uid_t kOtherUid = 4242;
@@ -169,13 +178,7 @@ TEST(DataDirXdg, FromTheEnvironment) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
     test::ScopedEnv home("HOME", c.home);
-    auto got = xdg_app_data_dir();
-    if (c.want) {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, fs::path(*c.want));
-    } else {
-      EXPECT_FALSE(got.has_value());
-    }
+    expect_folder(xdg_app_data_dir(), c.want);
   }
 }
 
@@ -200,13 +203,7 @@ TEST(DataDirWindows, TheRoamingApplicationDataFolder) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv appdata("APPDATA", c.appdata);
     test::ScopedEnv profile("USERPROFILE", c.profile);
-    auto got = xdg_app_data_dir();
-    if (c.want) {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, fs::path(*c.want));
-    } else {
-      EXPECT_FALSE(got.has_value());
-    }
+    expect_folder(xdg_app_data_dir(), c.want);
   }
 }
 
