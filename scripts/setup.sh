@@ -36,6 +36,10 @@ packages=(
   python3
   # the page
   nodejs
+  # the core cross-built for Windows, its tests run under Wine
+  g++-mingw-w64-x86-64-posix wine64
+  # the core's crypto for that build (Debian ships no libsodium for Windows)
+  libgcrypt-mingw-w64-dev
 )
 
 missing=()

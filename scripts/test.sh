@@ -23,5 +23,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANITH_TEST
       -DMORVANITH_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
+# The core cross-built for Windows, its tests and the crash test under Wine.
+MV_JOBS=$jobs MV_TEST_JOBS=$test_jobs bash scripts/windows_tests.sh
+
 cd build/test
 ctest --output-on-failure -j "$test_jobs" --timeout 600

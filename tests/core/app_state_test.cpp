@@ -56,6 +56,7 @@ TEST(Clock, ToUnixSeconds) {
 }
 
 TEST(Clock, LocalFormatting) {
+  MV_NEEDS_TZ_DATABASE();
   test::ScopedEnv tz("TZ", "Asia/Shanghai");  // UTC+8, no daylight saving
   // 2026-03-09 01:05:59 UTC is 09:05:59 in Shanghai.
   const std::int64_t ts = 1773018359;

@@ -18,6 +18,7 @@ using namespace std::chrono;
 constexpr std::int64_t kMidnightUtc = 1773014400;  // 2026-03-09 00:00:00 UTC
 
 TEST(BackupExportTime, Rfc3339WithLocalOffsetAndShortestFraction) {
+  MV_NEEDS_TZ_DATABASE();
   struct Case {
     const char* tz;
     std::int64_t nanos_after;  // since kMidnightUtc

@@ -237,6 +237,9 @@ TEST(CatalogueLoad, InvalidFileIsLeftOnDiskAndKeptAside) {
   }
 }
 
+#ifndef _WIN32
+// Links: POSIX only (Wine makes none; on Windows a store that cannot be read
+// is one held without sharing, see store_safety_test.cpp).
 TEST(CatalogueLoad, FileWhoseMetadataCannotBeReadIsNotReplaced) {
   TempDir dir;
   // A symbolic link to itself: stat fails with a loop error, not "not found".
@@ -264,6 +267,7 @@ TEST(CatalogueLoad, DanglingLinkIsNotAbsent) {
   write_file(target, theirs);
   EXPECT_EQ(load_tasks_with_builtins(dir.path()).size(), 15u);
 }
+#endif
 
 ReminderTask hydration_without_goal(std::optional<std::uint32_t> step) {
   ReminderTask t = builtin("builtin-hydration");

@@ -3,14 +3,17 @@
 // fresh private one when someone else took the expected names.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/records/data_dir.h"
 #include "support/test_util.h"
@@ -20,6 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void expect_folder(const std::optional<fs::path>& got, const std::optional<std::string>& want) {
+  if (want) {
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, fs::path(*want));
+  } else {
+    EXPECT_FALSE(got.has_value());
+  }
+}
+
+#ifndef _WIN32
+// Owners and modes: POSIX only.
 constexpr uid_t kOtherUid = 4242;
 constexpr uid_t kNobody = 65534;
 
@@ -164,15 +178,71 @@ TEST(DataDirXdg, FromTheEnvironment) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
     test::ScopedEnv home("HOME", c.home);
-    auto got = xdg_app_data_dir();
-    if (c.want) {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, fs::path(*c.want));
+    expect_folder(xdg_app_data_dir(), c.want);
+  }
+}
+
+#else
+// Windows has no XDG folders and no owner or mode to check: the roaming
+// application data folder, and the per-user %TEMP% (inside the profile) with
+// only the names to get past.
+TEST(DataDirWindows, TheRoamingApplicationDataFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> appdata;
+    std::optional<std::string> profile;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"APPDATA wins", "C:\\Users\\u\\AppData\\Roaming", "C:\\Users\\u",
+       "C:\\Users\\u\\AppData\\Roaming\\io.morvanith.app"},
+      {"relative APPDATA is ignored", "Roaming", "C:\\Users\\u", "C:\\Users\\u\\AppData\\Roaming\\io.morvanith.app"},
+      {"no APPDATA: the profile's", std::nullopt, "C:\\Users\\u", "C:\\Users\\u\\AppData\\Roaming\\io.morvanith.app"},
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv appdata("APPDATA", c.appdata);
+    test::ScopedEnv profile("USERPROFILE", c.profile);
+    expect_folder(xdg_app_data_dir(), c.want);
+  }
+}
+
+TEST(DataDirWindows, TemporaryFolderNamesTakenByFilesAreSkipped) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // names taken before the choice
+    const char* want;                // "morvanith", "morvanith-user" or "" for a fresh name
+  } cases[] = {
+      {"nothing there yet", {}, "morvanith"},
+      {"the shared name is a file", {"morvanith"}, "morvanith-user"},
+      {"both names are files", {"morvanith", "morvanith-user"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    test::ScopedEnv tmp_env("TMP", tmp.path().string());
+    for (const char* f : c.files) test::write_file(tmp / f, "x");
+    auto dir = choose_data_dir(std::nullopt);
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_TRUE(fs::is_directory(*dir));
+    EXPECT_EQ(fs::weakly_canonical(dir->parent_path()), fs::weakly_canonical(tmp.path()));
+    if (*c.want) {
+      EXPECT_EQ(dir->filename(), fs::path(c.want));
     } else {
-      EXPECT_FALSE(got.has_value());
+      EXPECT_EQ(dir->filename().string().rfind("morvanith-user-", 0), 0u) << *dir;
     }
   }
 }
+
+TEST(DataDirWindows, TheHostsFolderIsUsedAndCreated) {
+  test::TempDir tmp;
+  const fs::path app = tmp / "AppData" / "Roaming" / "io.morvanith.app";
+  auto dir = choose_data_dir(app);
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  EXPECT_EQ(*dir, app);
+  EXPECT_TRUE(fs::is_directory(app));
+}
+#endif
 
 }  // namespace
 }  // namespace mv

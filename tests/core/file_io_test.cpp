@@ -44,13 +44,19 @@ TEST(FileIoCreateDirAll, ParentsFirstPrivateAndRefusesAFileInTheWay) {
     Status made = create_dir_all(dir);
     if (*c.error) {
       ASSERT_FALSE(made);
-      EXPECT_EQ(made.error(), c.error);
+      // The OS's own words: Windows has other ones.
+      if (test::kPosixModes) {
+        EXPECT_EQ(made.error(), c.error);
+      }
+      EXPECT_NE(made.error().find(" (os error "), std::string::npos) << made.error();
       continue;
     }
     ASSERT_TRUE(made) << made.error();
     EXPECT_TRUE(fs::is_directory(dir));
     for (fs::path p = dir; p != tmp.path() && p != tmp.path() / "."; p = p.parent_path()) {
-      EXPECT_EQ(mode_of(p), 0700u) << p;
+      if (test::kPosixModes) {
+        EXPECT_EQ(mode_of(p), 0700u) << p;
+      }
     }
   }
   EXPECT_TRUE(create_dir_all(""));
@@ -67,7 +73,7 @@ TEST(FileIoCreateDirAll, EnsureReturnsThePathWhateverHappened) {
 
 TEST(FileIoWriteAll, EverythingArrivesThroughAPipeThatTakesLittleAtATime) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(test::make_pipe(fds), 0);
   UniqueFd read_end(fds[0]);
   UniqueFd write_end(fds[1]);
   // Several times a pipe's buffer, so write(2) returns short and blocks.
@@ -87,7 +93,7 @@ TEST(FileIoWriteAll, EverythingArrivesThroughAPipeThatTakesLittleAtATime) {
 
 TEST(FileIoWriteAll, AClosedDescriptorFailsWithItsErrno) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(test::make_pipe(fds), 0);
   UniqueFd read_end(fds[0]);
   UniqueFd write_end(fds[1]);
   EXPECT_EQ(write_end.close_checked(), 0);
@@ -108,7 +114,11 @@ TEST(FileIoUniqueFd, ClosesOnceAndReportsTheCloseError) {
     raw = fd.get();
   }
   // Closed by the destructor: the number is free again.
+#ifdef _WIN32
+  EXPECT_EQ(::_get_osfhandle(raw), -1);
+#else
   EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+#endif
   EXPECT_EQ(errno, EBADF);
 
   UniqueFd twice(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

@@ -57,10 +57,14 @@ TEST_F(MediaPruneTest, GraceAndReferences) {
   make("a.png", minutes(60));
   make("poster.jpg", minutes(60));
   make("import-0123.tmp", minutes(60));
-  make("caf\xE9.png", minutes(60));  // a name that is not text is passed over
   fs::create_directories(user() / "old-folder");
+#ifndef _WIN32
+  make("caf\xE9.png", minutes(60));  // a name that is not text is passed over
+  // Windows names are text; a folder's time cannot be set there (the C
+  // runtime opens no folder), and Wine makes no links.
   fs::last_write_time(user() / "old-folder", fs::file_time_type::clock::now() - std::chrono::hours(2));
   fs::create_symlink("/nonexistent-target", user() / "dangling.png");
+#endif
 
   const TaskList tasks = {
       task_with("one", {asset("user/used.png"), asset("//user/slashed.png")}),
@@ -71,13 +75,20 @@ TEST_F(MediaPruneTest, GraceAndReferences) {
 
   const std::pair<const char*, bool> expected[] = {
       {"recent.png", true},   {"old.png", false},          {"future.png", true},
-      {"used.png", true},     {"slashed.png", true},       {"a.png", false},
-      {"poster.jpg", true},   {"import-0123.tmp", false},  {"caf\xE9.png", true},
-      {"old-folder", true},   {"dangling.png", true},
+      {"used.png", true},     {"slashed.png", true},       {"poster.jpg", true},
+      {"import-0123.tmp", false},  {"old-folder", true},
+#ifdef _WIN32
+      // The same file as the task's "user/A.png" there.
+      {"a.png", true},
+#else
+      {"a.png", false},       {"caf\xE9.png", true},      {"dangling.png", true},
+#endif
   };
   for (const auto& [name, kept] : expected) EXPECT_EQ(exists(name), kept) << name;
 }
 
+#ifndef _WIN32
+// Links: POSIX only (Wine makes none).
 TEST_F(MediaPruneTest, OldDanglingLinkIsRemovedAsItself) {
   fs::create_directories(user());
   fs::create_symlink("/nonexistent-target", user() / "dangling.png");
@@ -85,6 +96,8 @@ TEST_F(MediaPruneTest, OldDanglingLinkIsRemovedAsItself) {
   prune_orphan_user_media(tmp_.path(), {}, std::chrono::system_clock::now() + minutes(31));
   EXPECT_FALSE(exists("dangling.png"));
 }
+
+#endif
 
 TEST_F(MediaPruneTest, ATaskWithoutTrainingNoLongerProtects) {
   make("pic.png", minutes(45));
@@ -106,7 +119,12 @@ TEST(MediaReferences, ComparedWithLeadingSlashesRemovedAndCaseKept) {
   EXPECT_EQ(keys, (MediaKeySet{"user/a.png", "user/p.jpg"}));
   EXPECT_TRUE(is_media_referenced(keys, "user/a.png"));
   EXPECT_TRUE(is_media_referenced(keys, "///user/p.jpg"));
+#ifdef _WIN32
+  // Windows names do not tell case apart: the same file there.
+  EXPECT_TRUE(is_media_referenced(keys, "user/A.png"));
+#else
   EXPECT_FALSE(is_media_referenced(keys, "user/A.png"));
+#endif
   EXPECT_FALSE(is_media_referenced(keys, "user/./a.png"));
 }
 

@@ -37,9 +37,11 @@ TEST(OpenFile, RangesOnlyFromPlainFilesThatHoldThem) {
   test::TempDir dir;
   test::write_file(dir / "ten.bin", "0123456789");
   test::write_file(dir / "empty.bin", "");
-  fs::create_symlink(dir / "ten.bin", dir / "link.bin");
   fs::create_directory(dir / "folder");
+#ifndef _WIN32
+  fs::create_symlink(dir / "ten.bin", dir / "link.bin");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+#endif
 
   struct Case {
     const char* name;
@@ -48,8 +50,12 @@ TEST(OpenFile, RangesOnlyFromPlainFilesThatHoldThem) {
   } cases[] = {
       {"ten.bin", 0, 10, true},   {"ten.bin", 9, 1, true},    {"ten.bin", 10, 0, true},
       {"ten.bin", 5, 6, false},   {"ten.bin", 11, 0, false},  {"ten.bin", 1, UINT64_MAX, false},
-      {"empty.bin", 0, 0, true},  {"empty.bin", 0, 1, false}, {"link.bin", 0, 10, false},
-      {"folder", 0, 0, false},    {"fifo", 0, 0, false},      {"missing.bin", 0, 0, false},
+      {"empty.bin", 0, 0, true},  {"empty.bin", 0, 1, false}, {"folder", 0, 0, false},
+      {"missing.bin", 0, 0, false},
+#ifndef _WIN32
+      // Links and FIFOs: POSIX only (see posix_compat.h).
+      {"link.bin", 0, 10, false}, {"fifo", 0, 0, false},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.offset) + "+" + std::to_string(c.length));
@@ -66,6 +72,7 @@ TEST(OpenFile, RangesOnlyFromPlainFilesThatHoldThem) {
   }
 }
 
+#ifndef _WIN32
 TEST(OpenFile, LinksFollowedOnlyWhenAskedAndFifosNeverWaitedFor) {
   test::TempDir dir;
   test::write_file(dir / "a.png", "png");
@@ -92,6 +99,8 @@ TEST(OpenFile, LinksFollowedOnlyWhenAskedAndFifosNeverWaitedFor) {
     ::close(fd);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace mv

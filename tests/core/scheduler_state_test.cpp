@@ -134,6 +134,7 @@ TEST(SchedulerStateFile, SnapshotCopiesTimersAndDoNotDisturb) {
 }
 
 TEST(SchedulerStateRestore, TimerTable) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   const std::int64_t now = kMon1000;
   const TriggerConfig interval = IntervalTrigger{20, false};

@@ -535,7 +535,12 @@ TEST(SchedulerTickRun, ATimeZoneChangeTakesEffectWithinAMinute) {
 
   SchedulerLoopState loop;
   run_scheduler_tick(app, *shared, loop, kMonday10);
-  ::setenv("TZ", "JST-9", 1);  // as the system's zone changes under the running program
+  // As the system's zone changes under the running program.
+#ifdef _WIN32
+  ::_putenv_s("TZ", "JST-9");
+#else
+  ::setenv("TZ", "JST-9", 1);
+#endif
   for (std::int64_t t = 1; t <= 60; ++t) run_scheduler_tick(app, *shared, loop, kMonday10 + t);
 
   EXPECT_EQ(format_local(kMonday10, "%H:%M"), "19:00") << "local times are in the new zone";

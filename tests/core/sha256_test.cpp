@@ -1,5 +1,7 @@
-// Which engine a Sha256 hashes with: the installed one, and the built-in one
-// whenever the installed one cannot start (an import must still hash).
+// Which engine a Sha256 hashes with (the installed one, and the built-in one
+// whenever the installed one cannot start: an import must still hash), and
+// the built-in engine (libsodium on Linux, libgcrypt on Windows) against the
+// standard's own examples, fed whole and in uneven pieces as a copy feeds it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +42,28 @@ TEST_F(Sha256EngineChoiceTest, HashesWithTheInstalledEngineOrTheBuiltInOne) {
   for (const Case& c : cases) {
     use_sha256_engine(c.installed);
     EXPECT_EQ(sha256_hex("abc"), c.expected) << c.what;
+  }
+}
+
+TEST(Sha256, StandardExamplesWholeAndInPieces) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 16));
+    EXPECT_EQ(sha256_hex(c.input), c.digest);
+    Sha256 pieces;
+    for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 % 4099 + 1) {
+      pieces.update(std::string_view(c.input).substr(at, step));
+    }
+    EXPECT_EQ(sha256_hex(pieces.finish()), c.digest);
   }
 }
 

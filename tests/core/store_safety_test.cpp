@@ -7,11 +7,18 @@
 #include <chrono>
 #include <future>
 #include <random>
+#include <regex>
 #include <set>
 
 #include <sys/stat.h>
 
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+// clang-format on
+#else
 #include "support/child_process.h"
+#endif
 #include "core/records/catalogue.h"
 #include "core/records/json_store.h"
 #include "core/engine/scheduler_state.h"
@@ -23,9 +30,20 @@
 namespace mv {
 namespace {
 
+#ifdef _WIN32
+// No fork, no other user and no file size limit there: the rows that need
+// them are POSIX only; the others run in the test's own process.
+struct ChildOptions {};
+struct ChildResult {
+  int exit_code = 0;
+  std::string output;
+};
+ChildResult run_in_child(const std::function<std::string()>& body, const ChildOptions& = {}) { return {0, body()}; }
+#else
 using test::ChildOptions;
-using test::read_file;
 using test::run_in_child;
+#endif
+using test::read_file;
 using test::TempDir;
 using test::write_file;
 
@@ -43,9 +61,11 @@ std::string state_name(StoreState s) {
 std::string describe_entry(const fs::path& p) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) return "nothing";
+#ifndef _WIN32
   if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(p).string();
-  if (S_ISDIR(st.st_mode)) return "folder";
   if (S_ISFIFO(st.st_mode)) return "fifo";
+#endif
+  if (S_ISDIR(st.st_mode)) return "folder";
   if (S_ISREG(st.st_mode)) return "file: " + read_file(p);
   return "other";
 }
@@ -98,8 +118,10 @@ TEST(DamagedStores, EachLeavesWhatItMust) {
        StoreState::Invalid, std::nullopt, Left::Replaced, true},
       {"nested too deep", [&](const fs::path& p) { write_file(p, too_deep); }, {},
        StoreState::Invalid, std::nullopt, Left::Replaced, true},
+      // Windows opens no folder as a file: access is denied.
       {"a folder", [](const fs::path& p) { write_file(p / "keep", "x"); }, {},
-       StoreState::Unreadable, EISDIR, Left::AsItWas, false},
+       StoreState::Unreadable, test::kPosixModes ? EISDIR : EACCES, Left::AsItWas, false},
+#ifndef _WIN32
       {"a FIFO holds nothing to keep",
        [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, {},
        StoreState::Invalid, std::nullopt, Left::Replaced, false},
@@ -125,6 +147,7 @@ TEST(DamagedStores, EachLeavesWhatItMust) {
       {"invalid on a full disk: the copy cannot be written whole",
        [&](const fs::path& p) { write_file(p, big_invalid); }, test::with_file_size_limit(4096),
        StoreState::Invalid, EFBIG, Left::AsItWas, false},
+#endif
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -164,6 +187,7 @@ TEST(DamagedStores, EachLeavesWhatItMust) {
   }
 }
 
+#ifndef _WIN32
 // A store that cannot be read is never replaced while it stays so; once it
 // reads again, what it holds is kept aside before the first save replaces it,
 // since the program has been running on the fallback.
@@ -219,6 +243,8 @@ TEST(UnreadableStore, NoStoreReplacesABrokenLink) {
   }
 }
 
+#endif
+
 // Each distinct invalid content gets its own copy, the same bytes only one,
 // and a store never collects more than a few.
 TEST(StoreAside, EveryDistinctInvalidContentIsKeptOnce) {
@@ -241,7 +267,9 @@ TEST(StoreAside, EveryDistinctInvalidContentIsKeptOnce) {
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(read_file(invalid_sibling(store)), first);
   names.erase("settings.json.invalid");
-  EXPECT_THAT(*names.begin(), testing::MatchesRegex(R"(settings\.json\.invalid\.[0-9]+(-[0-9]+)?)"));
+  // std::regex: GoogleTest's own has no classes or groups on Windows.
+  EXPECT_TRUE(std::regex_match(*names.begin(), std::regex(R"(settings\.json\.invalid\.[0-9]+(-[0-9]+)?)")))
+      << *names.begin();
   EXPECT_EQ(read_file(tmp / *names.begin()), second);
 
   // The first bytes again: already kept.
@@ -266,6 +294,7 @@ TEST(StoreAside, EveryDistinctInvalidContentIsKeptOnce) {
   EXPECT_EQ(contents.size(), names.size());
 }
 
+#ifndef _WIN32
 // A copy cut short by a full disk is no copy: it is removed, the store is not
 // replaced, and once there is room again the next save keeps it whole first.
 TEST(StoreAside, CopyCutShortCountsAsNone) {
@@ -329,6 +358,8 @@ TEST(StoreWriteSibling, FifoOrLinkThereIsNeverFollowed) {
   }
 }
 
+#endif
+
 // One line on standard error for a store that could not be used, naming it
 // and its copy; nothing for a good or absent store, nothing twice.
 TEST(StoreReport, OneLineNamesTheFileAndItsCopy) {
@@ -340,7 +371,9 @@ TEST(StoreReport, OneLineNamesTheFileAndItsCopy) {
       {"valid", [](const fs::path& p) { write_file(p, "{}"); }, {}},
       {"absent", [](const fs::path&) {}, {}},
       {"invalid", [](const fs::path& p) { write_file(p, "{"); }, {"settings.json.invalid"}},
+#ifndef _WIN32
       {"broken link", [](const fs::path& p) { fs::create_symlink("gone.json", p); }, {os_error_text(ENOENT)}},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,6 +394,33 @@ TEST(StoreReport, OneLineNamesTheFileAndItsCopy) {
     for (const auto& m : c.mentions) EXPECT_THAT(err, testing::HasSubstr(m));
   }
 }
+
+#ifdef _WIN32
+// What "cannot be read" is on Windows: another program (a sync client, a
+// virus scanner) holding the file open without sharing it. While it does,
+// the store is never replaced; once it reads again, what it holds is kept
+// aside before the first save replaces it, as on Linux.
+TEST(UnreadableStore, HeldWithoutSharingNeverReplacedAndKeptAsideOnceFree) {
+  TempDir tmp;
+  const fs::path dir = tmp / "data";
+  const std::string mine = R"({"theme": "mine", "daily_water_goal_ml": 3100})";
+  write_file(settings_path(dir), mine);
+
+  HANDLE held = ::CreateFileW(settings_path(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(load_settings(dir), default_settings());
+  Status first = save_settings(dir, marked_settings());
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error(), os_error_text(EACCES));
+  ::CloseHandle(held);
+  EXPECT_EQ(read_file(settings_path(dir)), mine);
+
+  ASSERT_TRUE(save_settings(dir, marked_settings()).ok());
+  EXPECT_EQ(load_settings(dir), marked_settings());
+  EXPECT_EQ(read_file(invalid_sibling(settings_path(dir))), mine);
+}
+#endif
 
 }  // namespace
 }  // namespace mv

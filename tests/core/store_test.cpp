@@ -21,9 +21,16 @@ TEST(StoreWrite, CreatesMissingFoldersPrivately) {
   EXPECT_EQ(read_file(target), "{}");
   struct stat st {};
   ASSERT_EQ(::stat((tmp / "a/b").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  if (test::kPosixModes) {
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (test::kPosixModes) {
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  // Windows: no mode, but never a read-only file the next save could not
+  // replace.
+  EXPECT_NE(st.st_mode & S_IWRITE, 0u);
 }
 
 TEST(StoreWrite, ReusesStaleTemporarySiblingAndLeavesNoneBehind) {
@@ -46,6 +53,29 @@ TEST(StoreWrite, FailedRenameKeepsOldTargetAndReportsOsError) {
   EXPECT_NE(st.error().find(" (os error "), std::string::npos) << st.error();
   EXPECT_EQ(read_file(target / "keep"), "old");
   EXPECT_EQ(read_file(tmp / "tasks.json.tmp"), "[]");  // the sibling stays
+}
+
+TEST(StoreWrite, AReadOnlyTargetIsReplacedOnlyWhereTheSystemAllowsIt) {
+  if (test::running_under_wine()) GTEST_SKIP() << "Wine renames over a read-only file";
+  TempDir tmp;
+  fs::path target = tmp / "settings.json";
+  write_file(target, "old");
+  fs::permissions(target, fs::perms::owner_read);
+  auto st = write_store_file(target, "{}");
+  std::error_code ec;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
+#ifdef _WIN32
+  // Windows never replaces a read-only file: the save fails with the system's
+  // text, the old file and the new sibling stay.
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.error().find(" (os error "), std::string::npos) << st.error();
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(read_file(tmp / "settings.json.tmp"), "{}");
+#else
+  // rename(2) asks only the folder.
+  ASSERT_TRUE(st.ok()) << st.error();
+  EXPECT_EQ(read_file(target), "{}");
+#endif
 }
 
 TEST(StoreWrite, UncreatableFolderIsAnError) {

@@ -31,6 +31,7 @@ const std::vector<std::uint8_t> kEveryDay = {1, 2, 3, 4, 5, 6, 7};
 using test::make_task;
 
 TEST(TriggerMinuteKey, LocalMinuteOfAnInstant) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   EXPECT_EQ(minute_key(kMon0900), "2026-03-09 09:00");
   EXPECT_EQ(minute_key(kMon0900 + 59), "2026-03-09 09:00");
@@ -63,6 +64,7 @@ TEST(TriggerParseFixedTimes, TrimsParsesAndDrops) {
 }
 
 TEST(TriggerNextFire, FixedTimeSearch) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   struct Case {
     const char* name;
@@ -95,6 +97,7 @@ TEST(TriggerNextFire, FixedTimeSearch) {
 }
 
 TEST(TriggerNextFire, DaylightSavingChanges) {
+  MV_NEEDS_TZ_DATABASE();
   struct Case {
     const char* tz;
     const char* name;
@@ -123,6 +126,7 @@ TEST(TriggerNextFire, DaylightSavingChanges) {
 }
 
 TEST(TriggerInitialFire, ZeroMinutesCountAsOne) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   struct Case {
     TriggerConfig trigger;
@@ -143,6 +147,7 @@ TEST(TriggerInitialFire, ZeroMinutesCountAsOne) {
 }
 
 TEST(TimerAwayTime, ShiftsRestartsOrSkips) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   const TriggerConfig interval = IntervalTrigger{20, false};
   const TriggerConfig fixed = FixedTimeTrigger{{"09:00"}, kEveryDay};
@@ -200,6 +205,7 @@ TEST(TimerAwayTime, LeavesDisabledAndUnarmedTasksAlone) {
 }
 
 TEST(TimerAfterPopup, ReArmsByTrigger) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   const TriggerConfig interval = IntervalTrigger{20, false};
   const TriggerConfig fixed = FixedTimeTrigger{{"09:00", "12:00"}, kEveryDay};
@@ -239,6 +245,7 @@ TEST(TimerAfterPopup, ReArmsByTrigger) {
 }
 
 TEST(TimerSync, MatchesTheTaskList) {
+  MV_NEEDS_TZ_DATABASE();
   ScopedEnv tz("TZ", "Europe/Berlin");
   const std::int64_t now = kMon1000;
   const TaskTimerEntry kept{now + 5, true, "k"};

@@ -4,15 +4,22 @@
 // moment. After every kill each store must parse and hold either its old or
 // its new content, nothing may have been kept aside as invalid, and the next
 // start must load exactly what is on disk (with the water goal and the
-// hydration target back in step).
+// hydration target back in step). On Windows the child is this program
+// started again and ended with TerminateProcess.
 //
 //   store_crashtest KILLS [SEED]
 //
 // Prints one line per failure and ends with "crashtest: N passed, M failed".
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+// clang-format on
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -63,13 +70,14 @@ std::uint32_t water_today(const StatsHistory& h) {
 }
 
 // The child: saves forever, announcing each iteration before it starts.
-[[noreturn]] void save_in_a_loop(const fs::path& dir, std::int64_t first, int report_fd) {
+template <typename Report>
+[[noreturn]] void save_in_a_loop(const fs::path& dir, std::int64_t first, Report report) {
   AppSettings settings = load_settings(dir);
   TaskList tasks = load_tasks_with_builtins(dir);
   StatsHistory history = load_stats(dir);
   PersistedSchedulerState sched = load_scheduler_state(dir).value_or(PersistedSchedulerState{});
   for (std::int64_t i = first;; ++i) {
-    if (::write(report_fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(3);
+    if (!report(i)) std::_Exit(3);
     settings.daily_water_goal_ml = kBase + static_cast<std::uint32_t>(i);
     (void)save_settings(dir, settings);
     (void)follow_water_goal(tasks, settings.daily_water_goal_ml);
@@ -82,6 +90,148 @@ std::uint32_t water_today(const StatsHistory& h) {
     (void)save_scheduler_state(dir, sched);
   }
 }
+
+// A saving child and the pipe it reports through; killed without warning.
+class SavingChild {
+ public:
+  SavingChild(const fs::path& dir, std::int64_t first);
+  ~SavingChild();
+  SavingChild(const SavingChild&) = delete;
+  SavingChild& operator=(const SavingChild&) = delete;
+  bool started() const { return started_; }
+  // The iterations announced within `timeout_ms` (then without waiting);
+  // `last` is the newest.
+  void read_reports(int timeout_ms, std::int64_t& last);
+  // Ends it at once; false when it had ended by itself.
+  bool kill();
+
+ private:
+  bool started_ = false;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+  HANDLE reports_ = nullptr;
+#else
+  pid_t pid_ = -1;
+  int reports_ = -1;
+#endif
+};
+
+#ifdef _WIN32
+constexpr UINT kKilled = 0xDEAD;
+
+SavingChild::SavingChild(const fs::path& dir, std::int64_t first) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&reports_, &write_end, &inherit, 0)) return;
+  ::SetHandleInformation(reports_, HANDLE_FLAG_INHERIT, 0);
+  wchar_t self[32768];
+  const DWORD n = ::GetModuleFileNameW(nullptr, self, 32768);
+  std::wstring command = L"\"" + std::wstring(self, n) + L"\" --child \"" + dir.wstring() + L"\" " + std::to_wstring(first);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = write_end;
+  si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  ::CloseHandle(write_end);
+  if (!started_) return;
+  ::CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+}
+
+SavingChild::~SavingChild() {
+  if (process_) ::CloseHandle(process_);
+  if (reports_) ::CloseHandle(reports_);
+}
+
+void SavingChild::read_reports(int timeout_ms, std::int64_t& last) {
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+  for (;;) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(reports_, nullptr, 0, nullptr, &available, nullptr)) return;
+    if (available >= sizeof(std::int64_t)) {
+      std::int64_t i = 0;
+      DWORD got = 0;
+      if (!::ReadFile(reports_, &i, sizeof i, &got, nullptr) || got != sizeof i) return;
+      last = i;
+      timeout_ms = 0;
+      continue;
+    }
+    if (timeout_ms == 0 || ::GetTickCount64() >= until) return;
+    ::Sleep(1);
+  }
+}
+
+bool SavingChild::kill() {
+  ::TerminateProcess(process_, kKilled);
+  ::WaitForSingleObject(process_, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_, &code);
+  return code == kKilled;
+}
+
+bool report_to_parent(std::int64_t i) {
+  DWORD written = 0;
+  return ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), &i, sizeof i, &written, nullptr) && written == sizeof i;
+}
+
+fs::path make_work_dir() {
+  const fs::path dir = fs::temp_directory_path() / ("mv-crashtest-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                                    std::to_string(::GetTickCount64()));
+  std::error_code ec;
+  return fs::create_directory(dir, ec) ? dir : fs::path();
+}
+#else
+SavingChild::SavingChild(const fs::path& dir, std::int64_t first) {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  std::fflush(stdout);
+  pid_ = ::fork();
+  if (pid_ < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const int out = fds[1];
+    save_in_a_loop(dir, first, [out](std::int64_t i) {
+      return ::write(out, &i, sizeof i) == static_cast<ssize_t>(sizeof i);
+    });
+  }
+  ::close(fds[1]);
+  reports_ = fds[0];
+  started_ = true;
+}
+
+SavingChild::~SavingChild() {
+  if (reports_ >= 0) ::close(reports_);
+}
+
+void SavingChild::read_reports(int timeout_ms, std::int64_t& last) {
+  pollfd p{reports_, POLLIN, 0};
+  while (::poll(&p, 1, timeout_ms) > 0) {
+    std::int64_t i = 0;
+    if (::read(reports_, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) break;
+    last = i;
+    timeout_ms = 0;
+  }
+}
+
+bool SavingChild::kill() {
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+fs::path make_work_dir() {
+  char pattern[] = "/tmp/mv-crashtest-XXXXXX";
+  return ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+}
+#endif
 
 struct Checker {
   int round = 0;
@@ -110,12 +260,11 @@ std::optional<T> strict(Checker& c, const fs::path& path) {
 }
 
 int run(int kills, unsigned seed) {
-  char pattern[] = "/tmp/mv-crashtest-XXXXXX";
-  if (!::mkdtemp(pattern)) {
-    std::perror("mkdtemp");
+  const fs::path dir = make_work_dir();
+  if (dir.empty()) {
+    std::perror("crashtest: no work folder");
     return 2;
   }
-  const fs::path dir = pattern;
   std::mt19937 random(seed);
 
   // A first start lays three stores; a first change of a setting the fourth
@@ -135,39 +284,18 @@ int run(int kills, unsigned seed) {
   Checker check;
   std::int64_t next = 1;
   for (check.round = 1; check.round <= kills; ++check.round) {
-    int fds[2];
-    if (::pipe(fds) != 0) return 2;
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) return 2;
-    if (pid == 0) {
-      ::close(fds[0]);
-      save_in_a_loop(dir, next, fds[1]);
-    }
-    ::close(fds[1]);
+    SavingChild child(dir, next);
+    if (!child.started()) return 2;
 
     // Kill at a random moment once the child is saving: anywhere in its
-    // first few iterations, a save's write, fsync or rename included.
+    // first few iterations, a save's write, flush or rename included.
     std::int64_t last = 0;
-    auto read_reports = [&](int timeout_ms) {
-      pollfd p{fds[0], POLLIN, 0};
-      while (::poll(&p, 1, timeout_ms) > 0) {
-        std::int64_t i = 0;
-        if (::read(fds[0], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) break;
-        last = i;
-        timeout_ms = 0;
-      }
-    };
-    read_reports(10000);
+    child.read_reports(10000, last);
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
     const auto until = std::chrono::steady_clock::now() + delay;
-    while (std::chrono::steady_clock::now() < until) read_reports(1);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    read_reports(0);
-    ::close(fds[0]);
-    if (!WIFSIGNALED(status)) check.fail("the child ended by itself");
+    while (std::chrono::steady_clock::now() < until) child.read_reports(1, last);
+    if (!child.kill()) check.fail("the child ended by itself");
+    child.read_reports(0, last);
     if (last < next) {
       check.fail("the child never started saving");
       continue;
@@ -221,6 +349,16 @@ int run(int kills, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (argc == 4 && std::string(argv[1]) == "--child") {
+    // The folder comes again in the wide command line: its name may be
+    // outside the ANSI code page.
+    int wargc = 0;
+    wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &wargc);
+    if (!wargv || wargc != 4) return 3;
+    save_in_a_loop(fs::path(wargv[2]), std::strtoll(argv[3], nullptr, 10), report_to_parent);
+  }
+#endif
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s KILLS [SEED]\n", argv[0]);
     return 2;

@@ -1,10 +1,19 @@
 #include "core/base/file_io.h"
 
+#include "core/base/utf8.h"
+
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+// clang-format off
+#include <windef.h>
+#include <winbase.h>
+// clang-format on
+
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +31,24 @@ std::optional<FileStamp> file_stamp(const fs::path& path) {
 #else
   (void)path;
   return std::nullopt;
+#endif
+}
+
+std::optional<fs::path> path_from_utf8(std::string_view text) {
+#ifdef _WIN32
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return fs::path(std::u8string(text.begin(), text.end()));
+#else
+  return fs::path(std::string(text));
+#endif
+}
+
+std::string path_to_utf8(const fs::path& path) {
+#ifdef _WIN32
+  const std::u8string u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+#else
+  return path.string();
 #endif
 }
 
@@ -57,12 +84,11 @@ fs::path ensure_dir_all(const fs::path& dir) {
 }
 
 Status create_file_whole(const fs::path& path, std::string_view content) {
-#ifndef _WIN32
   // O_EXCL never opens what is already there, O_NOFOLLOW never a link, and
   // O_NONBLOCK keeps a FIFO that appears in between from hanging the caller.
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   if (!fd) return make_error(os_error_text(errno));
-  // "Complete on disk": without the fsync a crash soon after a rename can
+  // "Complete on disk": without the flush a crash soon after a rename can
   // leave an empty file on some file systems.
   int err = 0;
   if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) err = errno;
@@ -71,24 +97,8 @@ Status create_file_whole(const fs::path& path, std::string_view content) {
   if (err == 0) return {};
   ::unlink(path.c_str());
   return make_error(os_error_text(err));
-#else
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return make_error(os_error_text(EEXIST));
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(content.data(), static_cast<std::streamsize>(content.size()));
-      out.flush();
-    }
-    if (out) return {};
-  }
-  const int err = errno;
-  fs::remove(path, ec);
-  return make_error(os_error_text(err));
-#endif
 }
 
-#ifndef _WIN32
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -120,9 +130,11 @@ Result<std::string> read_all(int fd) {
   }
 }
 
-void fsync_dir(const fs::path& dir) {
+void fsync_dir([[maybe_unused]] const fs::path& dir) {
+#ifndef _WIN32
   UniqueFd dfd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd) (void)::fsync(dfd.get());
+#endif
 }
 
 void UniqueFd::reset() {
@@ -135,6 +147,53 @@ int UniqueFd::close_checked() {
   fd_ = -1;
   return rc == 0 ? 0 : errno;
 }
-#endif
 
 }  // namespace mv
+
+#ifdef _WIN32
+namespace {
+
+// The errno a Windows error means, for the callers that speak errno.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+int rename(const wchar_t* from, const wchar_t* to) {
+  // One step that replaces the target, written through to the disk before it
+  // returns: the Windows form of rename(2) followed by a folder fsync.
+  if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  errno = errno_of(::GetLastError());
+  return -1;
+}
+
+long long pread(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+  const std::int64_t was = ::_lseeki64(fd, 0, SEEK_CUR);
+  if (was < 0 || ::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  const unsigned chunk = count > 0x7fffffff ? 0x7fffffffu : static_cast<unsigned>(count);
+  const int n = ::_read(fd, buffer, chunk);
+  const int err = errno;
+  (void)::_lseeki64(fd, was, SEEK_SET);
+  errno = err;
+  return n;
+}
+#endif

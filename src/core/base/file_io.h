@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-#ifndef _WIN32
 #include <sys/types.h>
-#endif
 
 #include "core/base/result.h"
 
@@ -37,6 +35,13 @@ struct FileStamp {
 // without one, where callers then read the file).
 std::optional<FileStamp> file_stamp(const fs::path& path);
 
+// Paths from and to UTF-8 text (what the page sends, what the program
+// prints). On Linux a path is bytes and passes as it is; on Windows it is
+// UTF-16 and the narrow forms of std::filesystem are in the ANSI code page,
+// so text that is not UTF-8 names no file there.
+std::optional<fs::path> path_from_utf8(std::string_view text);
+std::string path_to_utf8(const fs::path& path);
+
 // The platform's text for an OS error code followed by " (os error N)".
 std::string os_error_text(int code);
 
@@ -53,7 +58,8 @@ fs::path ensure_dir_all(const fs::path& dir);
 // returned.
 Status create_file_whole(const fs::path& path, std::string_view content);
 
-#ifndef _WIN32
+// Descriptors (on Windows the C runtime's, see posix_compat.h).
+
 // write(2) until everything is out, retrying interrupted calls; false on error
 // (errno tells which).
 bool write_all(int fd, std::string_view data);
@@ -65,7 +71,8 @@ ssize_t read_some(int fd, char* buffer, std::size_t count);
 Result<std::string> read_all(int fd);
 
 // Flushes a folder's entries (a rename or a new name in it) to disk; best
-// effort.
+// effort. Nothing on Windows, where a folder cannot be opened to flush and
+// the rename itself is written through (posix_compat.h).
 void fsync_dir(const fs::path& dir);
 
 // An open descriptor, closed when it goes.
@@ -86,6 +93,5 @@ class UniqueFd {
  private:
   int fd_;
 };
-#endif
 
 }  // namespace mv

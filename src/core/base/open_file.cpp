@@ -1,7 +1,11 @@
 #include "core/base/open_file.h"
 
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -20,10 +24,12 @@ int open_for_reading(const std::filesystem::path& path, Links links, struct stat
   }
   // Non-blocking means nothing for a regular file's reads; clearing it keeps
   // them plain for whoever reads next.
+#ifndef _WIN32
   if (S_ISREG(info.st_mode)) {
     const int now = ::fcntl(fd, F_GETFL);
     if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   }
+#endif
   return fd;
 }
 

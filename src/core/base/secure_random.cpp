@@ -1,6 +1,13 @@
 #include "core/base/secure_random.h"
 
+#ifdef _WIN32
+// clang-format off
+#include <windef.h>
+#include <bcrypt.h>
+// clang-format on
+#else
 #include <sodium.h>
+#endif
 
 #include <cstdlib>
 #include <vector>
@@ -12,8 +19,19 @@ namespace mv {
 // libsodium reads the kernel's generator (getrandom) and aborts itself when
 // it cannot; sodium_init only fails when no generator can be opened at all.
 void secure_random_bytes(void* out, std::size_t count) {
+#ifdef _WIN32
+  // The system's preferred generator; it fails only on bad arguments.
+  auto* bytes = static_cast<unsigned char*>(out);
+  while (count > 0) {
+    const ULONG n = count > 0x10000000 ? 0x10000000 : static_cast<ULONG>(count);
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, n, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) std::abort();
+    bytes += n;
+    count -= n;
+  }
+#else
   if (sodium_init() < 0) std::abort();
   randombytes_buf(out, count);
+#endif
 }
 
 std::string random_hex(std::size_t count) {

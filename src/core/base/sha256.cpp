@@ -1,6 +1,15 @@
 #include "core/base/sha256.h"
 
+#ifdef _WIN32
+#include <gcrypt.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/gcrypt_init.h"
+#else
 #include <sodium.h>
+#endif
 
 #include <atomic>
 
@@ -8,10 +17,11 @@ namespace mv {
 
 namespace {
 
+#ifndef _WIN32
 // libsodium's SHA-256 calls cannot fail: they only ever return 0.
-class SodiumSha256 final : public Sha256Engine {
+class BuiltinSha256 final : public Sha256Engine {
  public:
-  SodiumSha256() { crypto_hash_sha256_init(&state_); }
+  BuiltinSha256() { crypto_hash_sha256_init(&state_); }
   void update(std::string_view bytes) override {
     crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   }
@@ -24,6 +34,29 @@ class SodiumSha256 final : public Sha256Engine {
  private:
   crypto_hash_sha256_state state_;
 };
+#else
+// libgcrypt, which the Windows build has in place of libsodium.
+class BuiltinSha256 final : public Sha256Engine {
+ public:
+  BuiltinSha256() {
+    init_gcrypt();
+    // Only an unknown algorithm or no memory fail here.
+    if (gcry_md_open(&md_, GCRY_MD_SHA256, 0) != 0) std::abort();
+  }
+  ~BuiltinSha256() override { gcry_md_close(md_); }
+  BuiltinSha256(const BuiltinSha256&) = delete;
+  BuiltinSha256& operator=(const BuiltinSha256&) = delete;
+  void update(std::string_view bytes) override { gcry_md_write(md_, bytes.data(), bytes.size()); }
+  Sha256Digest finish() override {
+    Sha256Digest out{};
+    std::memcpy(out.data(), gcry_md_read(md_, GCRY_MD_SHA256), out.size());
+    return out;
+  }
+
+ private:
+  gcry_md_hd_t md_ = nullptr;
+};
+#endif
 
 std::atomic<Sha256EngineFactory> installed{nullptr};
 
@@ -36,7 +69,7 @@ std::unique_ptr<Sha256Engine> make_engine(Sha256EngineFactory factory) {
 
 }  // namespace
 
-std::unique_ptr<Sha256Engine> builtin_sha256_engine() { return std::make_unique<SodiumSha256>(); }
+std::unique_ptr<Sha256Engine> builtin_sha256_engine() { return std::make_unique<BuiltinSha256>(); }
 
 void use_sha256_engine(Sha256EngineFactory factory) { installed.store(factory, std::memory_order_release); }
 

@@ -1,8 +1,8 @@
 // SHA-256 over data that arrives in pieces, so a large file is hashed while it
 // is copied rather than read twice.
 //
-// The work is done by an engine. The built-in one is libsodium's, which the
-// release signatures need anyway: portable, but a few times slower than a
+// The work is done by an engine. The built-in one is libsodium's (libgcrypt's
+// on Windows), which the release signatures need anyway: portable, but a few times slower than a
 // library with code for each processor (SHA extensions, AVX2). A platform may
 // install such an engine at start; the Linux program installs OpenSSL's,
 // which it loads only when the first hash is asked for, so a program that

@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <cwctype>
 
-#ifndef _WIN32
+#ifdef _WIN32
+// clang-format off
+#include <windef.h>
+#include <winbase.h>
+#include <winnls.h>
+// clang-format on
+#else
 #include <locale.h>
 #include <wctype.h>
 #endif
@@ -106,8 +112,24 @@ char32_t lower_code_point(char32_t c) {
   if (!utf8) return c;
   const auto lower = ::towlower_l(static_cast<wint_t>(c), utf8);
 #else
-  if (c > 0xFFFF) return c;
-  const auto lower = std::towlower(static_cast<wint_t>(c));
+  // The system's invariant case table (the C runtime's knows ASCII only),
+  // through UTF-16, so the planes past the first are covered too.
+  wchar_t in[2];
+  int units = 1;
+  if (c > 0xFFFF) {
+    in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    units = 2;
+  } else {
+    in[0] = static_cast<wchar_t>(c);
+  }
+  wchar_t out[2];
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, in, units, out, 2, nullptr, nullptr, 0) != units) {
+    return c;
+  }
+  const char32_t lower = units == 1 ? static_cast<char32_t>(out[0])
+                                    : 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) +
+                                          (static_cast<char32_t>(out[1]) - 0xDC00);
 #endif
   // A well-formed code point maps to one; anything else stays.
   return (lower > 0 && lower <= 0x10FFFF && (lower < 0xD800 || lower > 0xDFFF)) ? static_cast<char32_t>(lower) : c;

@@ -1,9 +1,13 @@
 #include "core/media/media_folder.h"
 
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -17,16 +21,24 @@ namespace mv {
 namespace {
 
 void add_key(MediaKeySet& keys, const std::optional<std::string>& rel_path) {
+#ifdef _WIN32
+  // Windows file names do not tell case apart: "user/A.png" there is the
+  // file a.png, which must not be pruned as unreferenced.
+  if (rel_path) keys.emplace(utf8_to_lower(media_reference_key(*rel_path)));
+#else
   if (rel_path) keys.emplace(media_reference_key(*rel_path));
+#endif
 }
 
 std::int64_t nanoseconds_since_epoch(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
+#ifndef _WIN32
 std::int64_t nanoseconds_since_epoch(const struct timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+#endif
 
 }  // namespace
 
@@ -51,7 +63,13 @@ MediaKeySet referenced_media_keys(const TaskList& tasks) {
   return keys;
 }
 
-bool string_set_contains(const MediaKeySet& set, std::string_view text) { return set.find(text) != set.end(); }
+bool string_set_contains(const MediaKeySet& set, std::string_view text) {
+#ifdef _WIN32
+  return set.find(utf8_to_lower(text)) != set.end();
+#else
+  return set.find(text) != set.end();
+#endif
+}
 
 bool is_media_referenced(const MediaKeySet& keys, std::string_view rel_path) {
   return string_set_contains(keys, media_reference_key(rel_path));
@@ -67,10 +85,25 @@ void prune_orphan_user_media(const fs::path& data_dir, const TaskList& tasks,
                              std::chrono::system_clock::time_point now) {
   const MediaKeySet keys = referenced_media_keys(tasks);
   const fs::path user_dir = media_user_dir(data_dir);
-  DIR* dir = ::opendir(user_dir.c_str());
-  if (!dir) return;
   const std::int64_t now_ns = nanoseconds_since_epoch(now);
   const std::int64_t grace_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(kMediaPruneGrace).count();
+#ifdef _WIN32
+  // Names come as UTF-16 there; the keys are UTF-8.
+  std::error_code ec;
+  for (fs::directory_iterator it(user_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::u8string u8 = it->path().filename().u8string();
+    const std::string name(u8.begin(), u8.end());
+    if (string_set_contains(keys, "user/" + name)) continue;
+    std::error_code tec;
+    const fs::file_time_type written = fs::last_write_time(it->path(), tec);
+    if (tec) continue;
+    const std::int64_t written_ns = nanoseconds_since_epoch(std::chrono::file_clock::to_sys(written));
+    if (written_ns > now_ns || now_ns - written_ns < grace_ns) continue;
+    (void)remove_media_file(it->path());
+  }
+#else
+  DIR* dir = ::opendir(user_dir.c_str());
+  if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -84,6 +117,7 @@ void prune_orphan_user_media(const fs::path& data_dir, const TaskList& tasks,
     (void)remove_media_file(user_dir / entry->d_name);
   }
   ::closedir(dir);
+#endif
 }
 
 void prune_orphan_user_media(const fs::path& data_dir, const TaskList& tasks) {

@@ -1,8 +1,12 @@
 #include "core/media/media_import.h"
 
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -65,7 +69,11 @@ bool entry_exists(const fs::path& path) {
 // protects it until the task that uses it is saved, exactly as it protects a
 // freshly written one.
 void refresh_modification_time(const fs::path& path) {
+#ifdef _WIN32
+  ::_wutime(path.c_str(), nullptr);
+#else
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+#endif
 }
 
 // Puts a complete, flushed temporary file in place under its content name,
@@ -86,7 +94,7 @@ Status place_stored_file(const fs::path& temporary, const fs::path& target) {
 }
 
 std::optional<std::string> file_name_of(const fs::path& source) {
-  std::string name = source.filename().string();
+  std::string name = path_to_utf8(source.filename());
   if (!is_valid_utf8(name)) return std::nullopt;
   return name;
 }
@@ -140,7 +148,9 @@ Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::s
   ensure_dir_all(data_dir);
   const std::optional<std::string> decoded = percent_decode(source_path);
   if (!decoded || decoded->find('\0') != std::string::npos) return make_error(cannot_read_file_message(language));
-  const fs::path source(*decoded);
+  const std::optional<fs::path> named = path_from_utf8(*decoded);
+  if (!named) return make_error(cannot_read_file_message(language));
+  const fs::path& source = *named;
 
   struct stat st {};
   UniqueFd src(open_for_reading(source, Links::follow, st));
@@ -153,7 +163,7 @@ Result<MediaAsset> import_user_media_path(const fs::path& data_dir, const std::s
 
   char head[kHeadBytes];
   const std::size_t want = size < kHeadBytes ? static_cast<std::size_t>(size) : kHeadBytes;
-  ssize_t got;
+  long long got;
   do {
     got = ::pread(src.get(), head, want, 0);
   } while (got < 0 && errno == EINTR);

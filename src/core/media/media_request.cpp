@@ -1,7 +1,11 @@
 #include "core/media/media_request.h"
 
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <charconv>
 #include <exception>
@@ -253,7 +257,12 @@ fs::path media_folder_for_request(platform::Host& host) {
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);
   if (ec || tmp.empty()) tmp = "/tmp";
-  for (const fs::path& candidate : {tmp / "morvanith", tmp / ("morvanith-" + std::to_string(::geteuid()))}) {
+#ifdef _WIN32
+  const fs::path own_name = tmp / "morvanith-user";
+#else
+  const fs::path own_name = tmp / ("morvanith-" + std::to_string(::geteuid()));
+#endif
+  for (const fs::path& candidate : {tmp / "morvanith", own_name}) {
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0 && ensure_private_dir(candidate)) return candidate / "media";
   }

@@ -7,9 +7,13 @@
 #include <system_error>
 
 #include "core/base/app_id.h"
+#include "core/base/file_io.h"
+#include "core/base/secure_random.h"
 #include "core/records/json_store.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <direct.h>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,9 +27,19 @@ namespace mv {
 namespace {
 
 std::optional<fs::path> absolute_env(const char* name) {
+#ifndef _WIN32
   const char* value = std::getenv(name);
   if (!value || value[0] != '/') return std::nullopt;
   return fs::path(value);
+#else
+  // The wide environment: a user name outside the ANSI code page survives.
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = ::_wgetenv(wide_name.c_str());
+  if (!value) return std::nullopt;
+  fs::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+#endif
 }
 
 fs::path temp_root() {
@@ -61,18 +75,23 @@ Status ensure_private_dir(const fs::path& dir) {
 #else
 
 Status ensure_private_dir(const fs::path& dir) {
-  // The user's temporary folder on Windows is already the user's own.
+  // The user's temporary folder on Windows (%TEMP%, inside the profile) is
+  // the user's own already, and so is what is made in it.
   std::error_code ec;
   fs::create_directory(dir, ec);
-  if (!fs::is_directory(dir, ec)) return make_error(dir.string() + " is not a folder");
+  const fs::file_status st = fs::symlink_status(dir, ec);
+  if (fs::is_symlink(st)) return make_error(dir.string() + " is a symbolic link");
+  if (!fs::is_directory(st)) return make_error(dir.string() + " is not a folder");
   return {};
 }
 
 #endif
 
 std::optional<fs::path> user_home_dir() {
+#ifdef _WIN32
+  return absolute_env("USERPROFILE");
+#else
   if (auto home = absolute_env("HOME")) return home;
-#ifndef _WIN32
   // A session started without HOME (a service, a stripped environment)
   // still has a home of its own in the user database.
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -86,13 +105,19 @@ std::optional<fs::path> user_home_dir() {
       found->pw_dir[0] == '/' && fs::is_directory(found->pw_dir, ec)) {
     return fs::path(found->pw_dir);
   }
-#endif
   return std::nullopt;
+#endif
 }
 
 std::optional<fs::path> xdg_app_data_dir() {
+#ifdef _WIN32
+  // Windows has no XDG folders: the roaming application data folder.
+  if (auto roaming = absolute_env("APPDATA")) return *roaming / kAppIdentifier;
+  if (auto home = user_home_dir()) return *home / "AppData" / "Roaming" / kAppIdentifier;
+#else
   if (auto xdg = absolute_env("XDG_DATA_HOME")) return *xdg / kAppIdentifier;
   if (auto home = user_home_dir()) return *home / ".local" / "share" / kAppIdentifier;
+#endif
   return std::nullopt;
 }
 
@@ -104,9 +129,13 @@ Result<fs::path> make_fresh_private_dir(const fs::path& parent, const std::strin
   }
   return fs::path(pattern);
 #else
-  (void)parent;
-  (void)prefix;
-  return make_error("no fresh private folder on this system");
+  // mkdtemp's way: random names until one is new.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path dir = parent / (prefix + random_hex(3));
+    if (::_wmkdir(dir.c_str()) == 0) return dir;
+    if (errno != EEXIST) return make_error(dir.string() + ": " + os_error_text(errno));
+  }
+  return make_error((parent / prefix).string() + ": " + os_error_text(EEXIST));
 #endif
 }
 

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +18,7 @@ namespace mv {
 
 namespace {
 
-#ifndef _WIN32
 Status errno_status() { return make_error(os_error_text(errno)); }
-
-#else
-Status error_from(const std::error_code& ec) { return make_error(os_error_text(ec.value())); }
-#endif
 
 }  // namespace
 
@@ -45,7 +40,6 @@ Status write_store_file(const fs::path& target, std::string_view content) {
   Status guard = guard_store_replacement(target);
   if (!guard) return guard;
   const fs::path tmp = temporary_sibling(target);
-#ifndef _WIN32
   // Whatever stands at the temporary name (a stale file, a FIFO, a link to
   // somewhere else) is removed, never opened; the save makes its own file.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return errno_status();
@@ -55,15 +49,6 @@ Status write_store_file(const fs::path& target, std::string_view content) {
   // Make the rename itself durable.
   fsync_dir(target.parent_path());
   return {};
-#else
-  std::error_code ec;
-  fs::remove(tmp, ec);
-  Status written = create_file_whole(tmp, content);
-  if (!written) return written;
-  fs::rename(tmp, target, ec);
-  if (ec) return error_from(ec);
-  return {};
-#endif
 }
 
 StoreText read_store_file(const fs::path& target) {
@@ -73,7 +58,6 @@ StoreText read_store_file(const fs::path& target) {
     out.problem = std::move(problem);
     return out;
   };
-#ifndef _WIN32
   // Non-blocking: a FIFO in the store's place must not hang the start.
   UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
@@ -93,23 +77,6 @@ StoreText read_store_file(const fs::path& target) {
   out.state = StoreState::Ok;
   out.text = std::move(text).value();
   return out;
-#else
-  std::error_code ec;
-  fs::file_status st = fs::symlink_status(target, ec);
-  if (ec || !fs::exists(st)) {
-    if (!ec || ec == std::errc::no_such_file_or_directory) return fail(StoreState::Missing, "");
-    return fail(StoreState::Unreadable, os_error_text(ec.value()));
-  }
-  if (fs::is_directory(target, ec)) return fail(StoreState::Unreadable, "is a directory");
-  std::ifstream in(target, std::ios::binary);
-  if (!in) return fail(StoreState::Unreadable, os_error_text(errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return fail(StoreState::Unreadable, "read failed");
-  out.state = StoreState::Ok;
-  out.text = std::move(buf).str();
-  return out;
-#endif
 }
 
 }  // namespace mv

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,6 @@ std::vector<Copy> copies_of(const fs::path& target, std::string_view base) {
 }
 
 bool holds_exactly(const fs::path& path, std::string_view content) {
-#ifndef _WIN32
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return false;
   struct stat st {};
@@ -84,13 +85,6 @@ bool holds_exactly(const fs::path& path, std::string_view content) {
     if (at + got > content.size() || content.compare(at, got, std::string_view(buf, got)) != 0) return false;
     at += got;
   }
-#else
-  std::error_code ec;
-  if (fs::file_size(path, ec) != content.size() || ec) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bytes == content;
-#endif
 }
 
 bool taken(const fs::path& path) {
@@ -130,9 +124,7 @@ Result<fs::path> keep_aside(const fs::path& target, std::string_view content) {
     fs::remove(part, ignored);
     return make_error(os_error_text(ec.value()));
   }
-#ifndef _WIN32
   fsync_dir(dir);
-#endif
 
   // Bounded: drop the oldest time-stamped copies, never the first one.
   copies.push_back(Copy{copy, 0, 0});

@@ -5,12 +5,15 @@
 #include <map>
 #include <mutex>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "core/base/posix_compat.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "core/base/file_io.h"
 #include "core/records/store_aside.h"
 
 namespace mv {
@@ -44,7 +47,7 @@ void report_once(FellBack& entry, std::string line) {
 
 void note_store_read(const fs::path& target, StoreState state, const std::string& problem, const std::string* content) {
   std::lock_guard lock(g_mutex);
-  const std::string key = target.string();
+  const std::string key = path_to_utf8(target);
   if (state == StoreState::Ok || state == StoreState::Missing) {
     g_fell_back.erase(key);
     return;
@@ -63,7 +66,7 @@ void note_store_read(const fs::path& target, StoreState state, const std::string
   entry.keep_before_replacing = true;
   auto copy = keep_aside(target, *content);
   if (copy) {
-    report_once(entry, key + " is not usable (" + problem + "); a copy is kept at " + copy->string());
+    report_once(entry, key + " is not usable (" + problem + "); a copy is kept at " + path_to_utf8(*copy));
   } else {
     report_once(entry, key + " is not usable (" + problem + "); no copy could be made (" + copy.error() +
                            "), so it is left as it is");
@@ -71,16 +74,21 @@ void note_store_read(const fs::path& target, StoreState state, const std::string
 }
 
 Status guard_store_replacement(const fs::path& target) {
-#ifndef _WIN32
   UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
     const int err = errno;
     struct stat st {};
     if (err == ENOENT && ::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
       std::lock_guard lock(g_mutex);
-      g_fell_back.erase(target.string());
+      g_fell_back.erase(path_to_utf8(target));
       return {};
     }
+#ifdef _WIN32
+    // Windows opens no folder as a file; as on Linux, a folder is left to
+    // make the rename fail on its own.
+    std::error_code ec;
+    if (err == EACCES && fs::is_directory(fs::symlink_status(target, ec))) return {};
+#endif
     return make_error(os_error_text(err));
   }
   // A folder makes the rename fail on its own; a FIFO or socket holds
@@ -88,7 +96,7 @@ Status guard_store_replacement(const fs::path& target) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   std::lock_guard lock(g_mutex);
-  auto it = g_fell_back.find(target.string());
+  auto it = g_fell_back.find(path_to_utf8(target));
   if (it == g_fell_back.end() || !it->second.keep_before_replacing) return {};
   auto content = read_all(fd.get());
   if (!content) return make_error(content.error());
@@ -96,10 +104,6 @@ Status guard_store_replacement(const fs::path& target) {
   if (!copy) return make_error(copy.error());
   g_fell_back.erase(it);
   return {};
-#else
-  (void)target;
-  return {};
-#endif
 }
 
 }  // namespace mv

@@ -1,6 +1,12 @@
 #include "core/updater/minisign.h"
 
+#ifdef _WIN32
+#include <gcrypt.h>
+
+#include "core/base/gcrypt_init.h"
+#else
 #include <sodium.h>
+#endif
 
 #include <cinttypes>
 #include <cstdio>
@@ -14,11 +20,95 @@ namespace {
 constexpr std::string_view kUntrusted = "untrusted comment: ";
 constexpr std::string_view kTrusted = "trusted comment: ";
 
-void init_sodium() {
+// The three primitives a minisign check needs. libsodium on Linux; on
+// Windows, where Debian has no libsodium, libgcrypt.
+#ifndef _WIN32
+void init_crypto() {
   // Idempotent and safe from several threads; a failure leaves the
   // primitives unusable, which no check can survive.
   if (sodium_init() < 0) std::abort();
 }
+
+// Standard base64 with its padding, all of it: false on anything else.
+bool base64_to_bytes(std::string_view b64, std::vector<std::uint8_t>& out) {
+  out.assign(b64.size() / 4 * 3 + 3, 0);
+  std::size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), b64.data(), b64.size(), nullptr, &len, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != b64.data() + b64.size()) {
+    return false;
+  }
+  out.resize(len);
+  return true;
+}
+
+void blake2b_512(const unsigned char* bytes, std::size_t size, unsigned char (&digest)[64]) {
+  crypto_generichash(digest, sizeof digest, bytes, size, nullptr, 0);
+}
+
+bool ed25519_verify(const std::array<std::uint8_t, 64>& signature, const unsigned char* message, std::size_t size,
+                    const std::array<std::uint8_t, 32>& key) {
+  return crypto_sign_verify_detached(signature.data(), message, size, key.data()) == 0;
+}
+#else
+void init_crypto() { init_gcrypt(); }
+
+// Standard base64 with its padding, all of it, and no stray bits in the last
+// character (as libsodium checks): false on anything else.
+bool base64_to_bytes(std::string_view b64, std::vector<std::uint8_t>& out) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  out.clear();
+  if (b64.size() % 4 != 0) return false;
+  std::size_t pad = 0;
+  while (pad < 2 && pad < b64.size() && b64[b64.size() - 1 - pad] == '=') ++pad;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i + pad < b64.size(); ++i) {
+    const int v = value(b64[i]);
+    if (v < 0) return false;
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(acc >> bits));
+      acc &= (1u << bits) - 1;
+    }
+  }
+  return acc == 0 && (pad == 0 || bits == 2 * static_cast<int>(pad));
+}
+
+void blake2b_512(const unsigned char* bytes, std::size_t size, unsigned char (&digest)[64]) {
+  gcry_md_hash_buffer(GCRY_MD_BLAKE2B_512, digest, bytes, size);
+}
+
+bool ed25519_verify(const std::array<std::uint8_t, 64>& signature, const unsigned char* message, std::size_t size,
+                    const std::array<std::uint8_t, 32>& key) {
+  gcry_sexp_t pk = nullptr, sig = nullptr, data = nullptr;
+  const int key_len = static_cast<int>(key.size());
+  const int half = 32;
+  const int message_len = static_cast<int>(size);
+  bool ok = size <= 0x7fffffff &&
+            gcry_sexp_build(&pk, nullptr, "(public-key(ecc(curve Ed25519)(flags eddsa)(q %b)))", key_len,
+                            key.data()) == 0 &&
+            gcry_sexp_build(&sig, nullptr, "(sig-val(eddsa(r %b)(s %b)))", half, signature.data(), half,
+                            signature.data() + half) == 0 &&
+            gcry_sexp_build(&data, nullptr, "(data(flags eddsa)(hash-algo sha512)(value %b))", message_len,
+                            message) == 0 &&
+            gcry_pk_verify(sig, data, pk) == 0;
+  gcry_sexp_release(pk);
+  gcry_sexp_release(sig);
+  gcry_sexp_release(data);
+  return ok;
+}
+#endif
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -36,14 +126,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 // Exactly `size` bytes from standard base64 (padding required), or false.
 bool decode_base64(std::string_view b64, std::uint8_t* out, std::size_t size) {
-  std::vector<std::uint8_t> buf(b64.size() / 4 * 3 + 3);
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(buf.data(), buf.size(), b64.data(), b64.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return false;
-  }
-  if (end != b64.data() + b64.size() || len != size) return false;
+  std::vector<std::uint8_t> buf;
+  if (!base64_to_bytes(b64, buf) || buf.size() != size) return false;
   std::memcpy(out, buf.data(), size);
   return true;
 }
@@ -62,7 +146,7 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
-  init_sodium();
+  init_crypto();
   auto lines = split_lines(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string_view key_line;
@@ -83,20 +167,14 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key_base64(std::string_view base64_file) {
-  init_sodium();
-  std::vector<std::uint8_t> buf(base64_file.size() / 4 * 3 + 3);
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(buf.data(), buf.size(), base64_file.data(), base64_file.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != base64_file.data() + base64_file.size()) {
-    return make_error("invalid public key: not base64");
-  }
-  return parse_minisign_public_key(std::string_view(reinterpret_cast<const char*>(buf.data()), len));
+  init_crypto();
+  std::vector<std::uint8_t> buf;
+  if (!base64_to_bytes(base64_file, buf)) return make_error("invalid public key: not base64");
+  return parse_minisign_public_key(std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()));
 }
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
-  init_sodium();
+  init_crypto();
   auto lines = split_lines(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted)) {
@@ -133,20 +211,19 @@ Result<std::string> minisign_verify(const MinisignPublicKey& key, std::string_vi
   }
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
-  int verified = -1;
+  bool verified = false;
   if (sig.prehashed) {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, bytes, file.size(), nullptr, 0);
-    verified = crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, key.key.data());
+    unsigned char digest[64];
+    blake2b_512(bytes, file.size(), digest);
+    verified = ed25519_verify(sig.signature, digest, sizeof digest, key.key);
   } else {
-    verified = crypto_sign_verify_detached(sig.signature.data(), bytes, file.size(), key.key.data());
+    verified = ed25519_verify(sig.signature, bytes, file.size(), key.key);
   }
-  if (verified != 0) return make_error("signature verification failed");
+  if (!verified) return make_error("signature verification failed");
 
   std::vector<unsigned char> signed_comment(sig.signature.begin(), sig.signature.end());
   signed_comment.insert(signed_comment.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0) {
+  if (!ed25519_verify(sig.global_signature, signed_comment.data(), signed_comment.size(), key.key)) {
     return make_error("trusted comment verification failed");
   }
   return sig.trusted_comment;
