@@ -18,6 +18,7 @@
 
 #include "core/base/file_io.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/tray_status_icon.h"
 
 namespace mv::platform {
 
@@ -190,8 +191,7 @@ Status AppIndicatorTray::create(const std::string& id, const std::vector<std::ui
   // at it (and the fallback icon is found).
   add_icon_search_path(dir);
   // The icon is looked up by name in the icon path: the file's name without ".png".
-  indicator_ = app_indicator_new_with_path(id.c_str(), icon_file_.stem().c_str(),
-                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
+  indicator_ = new_indicator_with_status_icon(id.c_str(), icon_file_.stem().c_str(), dir.c_str());
   app_indicator_set_title(indicator_, tooltip.c_str());
   app_indicator_set_menu(indicator_, GTK_MENU(*built));
   menu_ = *built;
