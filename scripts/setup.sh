@@ -26,6 +26,8 @@ packages=(
   chromium
   # headless desktop for the smoke tests, release signing
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 minisign
+  # an XEmbed system tray, for the tray icon's fallback (tests/smoke)
+  trayer
   # the desktop tests drive the real program through its accessibility tree
   at-spi2-core python3-pyatspi
   # headless Wayland compositors for the desktop tests, and their input

@@ -773,6 +773,43 @@ TEST_F(GtkHostTest, APageWhoseProcessDiesIsLoadedAgainOrItsPopupWindowCloses) {
   EXPECT_EQ(events, std::vector<WindowEvent>{WindowEvent::Destroyed});
 }
 
+// The dashboard and a popup share one web process; when it dies, each window
+// recovers by its own rule, and a popup built afterwards joins the
+// dashboard's new process.
+TEST_F(GtkHostTest, WindowsShareOneWebProcessAndEachRecoversWhenItDies) {
+  FatalCriticals strict;
+  std::vector<WindowEvent> main_events;
+  std::vector<WindowEvent> popup_events;
+  auto before = web_processes();
+  ASSERT_TRUE(open_page(page_window("shared-main"), [&main_events](WindowEvent e) { main_events.push_back(e); }));
+  auto process = new_web_process(before);
+  ASSERT_TRUE(process) << "the first window started no web process";
+  const auto with_main = web_processes();
+  ASSERT_TRUE(open_page(popup_window("shared-popup"), [&popup_events](WindowEvent e) { popup_events.push_back(e); }));
+  host->show_without_focus("shared-popup");
+  EXPECT_EQ(web_processes(), with_main) << "the popup started a web process of its own";
+  // Each page still has its own bridge: its commands carry its own window.
+  EXPECT_EQ(js("shared-main", "window.__mark = 'main'; return 1;"), 1);
+  EXPECT_EQ(js("shared-popup", "return [typeof window.__mark, 6 * 7];"), json::array({"undefined", 42}));
+
+  std::size_t readies = w_readies("shared-main");
+  ASSERT_EQ(::kill(*process, SIGKILL), 0);
+  ASSERT_TRUE(pump_until([&] { return !host->window_exists("shared-popup"); }, 15s)) << "the popup stayed open";
+  EXPECT_EQ(popup_events, std::vector<WindowEvent>{WindowEvent::Destroyed});
+  ASSERT_TRUE(pump_until([&] { return w_readies("shared-main") > readies; }, 15s)) << "the dashboard never came back";
+  ASSERT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(host->web_view("shared-main")); }));
+  EXPECT_EQ(js("shared-main", "return [typeof window.__mark, 6 * 7];"), json::array({"undefined", 42}));
+  EXPECT_TRUE(host->window_exists("shared-main"));
+  EXPECT_EQ(std::count(main_events.begin(), main_events.end(), WindowEvent::Destroyed), 0);
+
+  const auto after_reload = web_processes();
+  ASSERT_TRUE(open_page(popup_window("shared-popup")));
+  EXPECT_EQ(web_processes(), after_reload) << "the new popup did not join the reloaded dashboard's process";
+  EXPECT_EQ(js("shared-popup", "return 6 * 7;"), 42);
+  host->close_window("shared-popup");
+  host->close_window("shared-main");
+}
+
 TEST_F(GtkHostTest, EveryWindowCarriesTheProgramsIcon) {
   if (run_command("command -v xprop").empty()) GTEST_SKIP() << "no xprop (x11-utils) to read the window back";
   for (const WindowOptions& o : {page_window("icon-main"), popup_window("icon-popup")}) {

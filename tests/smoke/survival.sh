@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a private X server against what other programs and the
 # session do to it: its windows carry the program's icon; a dashboard whose
-# page process dies loads the page again; a HUD whose page process dies, a
+# page process dies loads the page again; the page process it shares with a
+# HUD dying ends the HUD's popup and brings the dashboard's page back; a
 # HUD destroyed by another client (xdotool windowclose) and a HUD unmapped
 # by another client each end their popup (the next due reminder follows);
 # the destroyed dashboard leaves the program running; SIGTERM, SIGINT and
@@ -75,17 +76,25 @@ done
 [ -n "$replaced" ] || fail "the dashboard's page did not come back"
 xdotool search --onlyvisible --name " Morvanith$" >/dev/null || fail "the dashboard window went away"
 
-# First reminder: its HUD's page process dies; the popup ends and the next
-# due reminder shows.
+# First reminder: its HUD's page joins the dashboard's web process, which
+# then dies: the HUD goes (its popup ends as if closed), the dashboard's page
+# comes back in a new process, and the next due reminder shows.
 hud_id=$(wait_window "^Morvanith Reminder$" 60) || fail "the first HUD did not appear"
 has_icon "$hud_id" || fail "the HUD has no icon"
-# A web process killed while it still starts takes WebKit's UI process with it
-# (it cannot read the child's id): let it come up first.
 sleep 1
-hud_process=$(web_processes | grep -vx "$replaced" || true)
-[ "$(echo "$hud_process" | wc -w)" -eq 1 ] || fail "cannot tell the HUD's web process: $(web_processes | xargs)"
-kill -KILL "$hud_process"
+shared=$(web_processes)
+[ "$shared" = "$replaced" ] || fail "the HUD did not join the dashboard's web process: $(web_processes | xargs)"
+kill -KILL "$shared"
 wait_gone "^Morvanith Reminder$" 20 || fail "the HUD whose page died stayed on screen"
+back=""
+for _ in $(seq 100); do
+  back=$(web_processes)
+  [ -n "$back" ] && [ "$back" != "$shared" ] && break
+  back=""
+  sleep 0.1
+done
+[ -n "$back" ] || fail "the dashboard's page did not come back after the shared process died"
+xdotool search --onlyvisible --name " Morvanith$" >/dev/null || fail "the dashboard window went away"
 
 # Second reminder: another client destroys the HUD window.
 hud_id=$(wait_window "^Morvanith Reminder$" 20) || fail "the second reminder did not follow the first"

@@ -4,7 +4,8 @@
 # on screen (median of 10 starts), the CPU of all the program's processes
 # over 30 s with no window, during a guided HUD run and during the overlay's
 # countdown, and their memory (PSS) with no window, while the HUD shows and
-# 30 s after it closed. It reports; it checks nothing.
+# 30 s after it closed; with "windows", the memory (USS, PSS) of the HUD
+# alone and of the HUD with the dashboard. It reports; it checks nothing.
 #   popup_figures.sh PROGRAM [SAMPLES]
 # PARTS (environment) chooses what to measure: "latency run overlay" by default.
 set -euo pipefail
@@ -98,6 +99,22 @@ pss_mb() {
   done
   awk -v k="$total" 'BEGIN {printf "%.0f MB", k / 1024}'
 }
+# USS and PSS of all processes, then the USS of each kind of process, and
+# how many web processes there are.
+memory() {
+  local pid
+  for pid in $(family); do
+    awk -v pid="$pid" 'FNR == 1 && FILENAME ~ /stat$/ {n = $2; gsub(/[()]/, "", n); name = n; next}
+      /^Pss:/ {pss = $2} /^Private_(Clean|Dirty):/ {uss += $2}
+      END {print name, uss, pss}' "/proc/$pid/stat" "/proc/$pid/smaps_rollup" 2>/dev/null || true
+  done | awk '
+    {uss += $2; pss += $3; by[$1] += $2; count[$1]++}
+    END {
+      printf "USS %.1f MiB, PSS %.1f MiB (USS:", uss / 1024, pss / 1024
+      for (n in by) printf " %s x%d %.1f MiB;", n, count[n], by[n] / 1024
+      printf ")"
+    }'
+}
 # Ticks per process as "pid name ticks" lines.
 ticks_by_process() {
   local pid
@@ -186,6 +203,26 @@ echo "PSS, 30 s after the HUD closed: $(pss_mb)"
 echo "CPU, 30 s after the HUD closed, over 30 s: $(cpu_over 30)"
 stop_app
 
+fi
+
+if [[ $parts == *" windows "* ]]; then
+echo "== memory: the HUD alone, then the HUD and the dashboard"
+due=$(($(date +%s) + 6))
+prepare builtin-cervical hud "$due"
+start_app
+"$work/probe" "${hud_region[@]}" 30 >/dev/null || { echo "the HUD did not show"; exit 1; }
+sleep 5
+echo "HUD alone: $(memory)"
+# A second start opens the dashboard in the running program.
+"$prog" >>"$work/app.log" 2>&1 || true
+for _ in $(seq 300); do
+  xdotool search --onlyvisible --name " Morvanith$" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name " Morvanith$" >/dev/null 2>&1 || { echo "the dashboard did not open"; exit 1; }
+sleep 8
+echo "HUD and dashboard: $(memory)"
+stop_app
 fi
 
 if [[ $parts == *" overlay "* ]]; then

@@ -21,6 +21,7 @@
 
 #include "core/base/file_io.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/tray_status_icon.h"
 
 namespace mv::platform {
 
@@ -231,8 +232,7 @@ void AppIndicatorTray::show_indicator() {
   // at it (and the fallback icon is found).
   add_icon_search_path(icon_dir_);
   // The icon is looked up by name in the icon path: the file's name without ".png".
-  indicator_ = app_indicator_new_with_path(id_.c_str(), icon_file_.stem().c_str(),
-                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir_.c_str());
+  indicator_ = new_indicator_with_status_icon(id_.c_str(), icon_file_.stem().c_str(), icon_dir_.c_str());
   app_indicator_set_title(indicator_, title_.c_str());
   app_indicator_set_menu(indicator_, GTK_MENU(menu_));
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);

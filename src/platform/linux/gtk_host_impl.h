@@ -44,6 +44,9 @@ struct HostWindow {
   // A layer surface (Wayland) sits where its anchors put it: the program's
   // positions are not used, nor its sizes for one that fills its monitor.
   PopupPlacement layer = PopupPlacement::Free;
+  // Its web process ended and the page was not loaded again yet: no new view
+  // may join that process.
+  bool page_dead = false;
   bool dragging = false;  // an outside file drag is over the view
   bool dropping = false;  // its data has been asked for
 };

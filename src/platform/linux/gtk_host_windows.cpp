@@ -346,9 +346,23 @@ Status GtkHost::Impl::build(const WindowOptions& o, WindowEventHandler handler) 
   // the message, the manager does.
   w->content = webkit_user_content_manager_new();
   set_up_web_context();
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", settings,
-                                         "user-content-manager", w->content, "website-policies", policies,
-                                         nullptr));
+  // Every window shows our one embedded page, so one web process serves them
+  // all (a second one cost ~47 MiB). A view joins the process of a live one;
+  // the process ending ends every page in it, and each window then recovers
+  // as its own rule says (page_died).
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, other] : windows) {
+    if (other->view && !other->page_dead) {
+      related = other->view;
+      break;
+    }
+  }
+  w->view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
+                                                   "user-content-manager", w->content, "website-policies",
+                                                   policies, nullptr)
+                                    : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                                   settings, "user-content-manager", w->content,
+                                                   "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   g_object_unref(w->content);  // the view holds it from here on
@@ -405,6 +419,7 @@ void GtkHost::Impl::page_died(HostWindow& w, WebKitWebProcessTerminationReason r
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   std::fprintf(stderr, "[Morvanith] the page of the window \"%s\" stopped (%s)\n", w.label.c_str(),
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+  w.page_dead = true;
   // Not from inside the view's own signal: the window may go away.
   GtkHost::Impl* host = this;
   std::string label = w.label;
@@ -415,7 +430,9 @@ void GtkHost::Impl::page_died(HostWindow& w, WebKitWebProcessTerminationReason r
     if (current->options.close_when_page_dies) {
       gtk_widget_destroy(current->window);
     } else {
+      // Loads in a new process, which the next window joins.
       webkit_web_view_reload(current->view);
+      current->page_dead = false;
     }
   });
 }

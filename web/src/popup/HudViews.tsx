@@ -3,10 +3,11 @@
 import type { ReactNode } from 'react';
 import { ArrowLeft, ArrowUpRight, BrandMark, Check, KindIcon, Pause, Play, Volume2, VolumeX, X } from '../design';
 import type { MediaAsset, PhaseCue, WorkoutGuide, WorkoutRoutine } from '../exercise';
-import { ExerciseStage, normaliseCue } from '../exercise/stage';
+import { ExerciseStage, normaliseCue, useLiveValue, type LiveValue } from '../exercise/stage';
 import { localisedTaskCopy } from '../format';
 import { useLocale, useTexts } from '../i18n';
 import type { ActivePopupPayload } from '../ipc/records';
+import { runDisplay, type RunClock } from './guidedRun';
 import { cardButtons, goalBlock, waterBlock, type CardButton, type GoalBlock } from './hudCard';
 import { POPUP_TEXTS } from './popupTexts';
 import type { PressGuardProps } from './usePressGuard';
@@ -334,9 +335,8 @@ export interface RunViewProps {
   privacy: boolean;
   routine: WorkoutRoutine | null;
   cycle: number;
-  phase: number;
-  phaseProgress: number;
-  secondsLeft: number;
+  /** Drawn by the stage, the phase's texts, the seconds and the bar alone, at the redraw rate. */
+  liveClock: LiveValue<RunClock>;
   paused: boolean;
   onTogglePause: () => void;
   onDone: () => void;
@@ -345,7 +345,6 @@ export interface RunViewProps {
 export function RunView(p: RunViewProps) {
   const texts = useTexts();
   const locale = useLocale();
-  const current = p.routine?.phases[p.phase];
   const cycles = Math.max(1, p.routine?.cycles ?? 1);
   const name = p.privacy ? texts.hud.focusCadence : (p.routine?.name ?? localisedTaskCopy(p.popup.task, locale).title);
   return (
@@ -356,14 +355,37 @@ export function RunView(p: RunViewProps) {
           {texts.hud.cycleProgress(p.cycle + 1, cycles)}
         </span>
       </div>
+      <RunLive popup={p.popup} privacy={p.privacy} routine={p.routine} liveClock={p.liveClock} paused={p.paused} />
+      <div className="mt-auto grid grid-cols-2 gap-2">
+        <button type="button" className={`mv-btn-secondary ${BTN}`} onClick={p.onTogglePause}>
+          {p.paused ? <Play size={14} aria-hidden /> : <Pause size={14} aria-hidden />}
+          {p.paused ? texts.common.resume : texts.common.pause}
+        </button>
+        <button type="button" className={`mv-btn-primary ${BTN}`} onClick={p.onDone}>
+          <Check size={14} aria-hidden />
+          {texts.common.done}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+/** The parts of the run that move: the stage, the phase's texts with its seconds left, and its bar. */
+function RunLive(p: Pick<RunViewProps, 'popup' | 'privacy' | 'routine' | 'liveClock' | 'paused'>) {
+  const locale = useLocale();
+  const clock = useLiveValue(p.liveClock);
+  const shown = runDisplay(clock, p.routine);
+  const current = p.routine?.phases[clock.phase];
+  return (
+    <>
       <div className="flex h-[220px] shrink-0 items-center justify-center overflow-hidden rounded-[12px] bg-[var(--mv-stage-bg)]">
         <ExerciseStage
           kind={p.popup.task.kind}
           cue={normaliseCue(current?.cue)}
-          phaseProgress={p.phaseProgress}
+          phaseProgress={shown.phaseProgress}
           privacyMode={p.privacy}
           modeId={p.routine?.id ?? null}
-          phaseIndex={p.phase}
+          phaseIndex={clock.phase}
           locale={locale}
           media={current?.visual ?? p.routine?.coverVisual}
           paused={p.paused}
@@ -384,21 +406,11 @@ export function RunView(p: RunViewProps) {
           data-testid="run-seconds"
           aria-live="off"
         >
-          {p.secondsLeft}s
+          {shown.secondsLeft}s
         </div>
       </div>
-      <Bar percent={p.phaseProgress * 100} colour="var(--mv-accent)" />
-      <div className="mt-auto grid grid-cols-2 gap-2">
-        <button type="button" className={`mv-btn-secondary ${BTN}`} onClick={p.onTogglePause}>
-          {p.paused ? <Play size={14} aria-hidden /> : <Pause size={14} aria-hidden />}
-          {p.paused ? texts.common.resume : texts.common.pause}
-        </button>
-        <button type="button" className={`mv-btn-primary ${BTN}`} onClick={p.onDone}>
-          <Check size={14} aria-hidden />
-          {texts.common.done}
-        </button>
-      </div>
-    </div>
+      <Bar percent={shown.phaseProgress * 100} colour="var(--mv-accent)" />
+    </>
   );
 }
 

@@ -2,7 +2,7 @@
 // It shows the active popup as a card, runs the guided routine, and reports
 // the user's answer to the native side once.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { playCue, playPresetSound, resolvePopupGuide, resumeAudio } from '../exercise/stage';
+import { playCue, playPresetSound, resolvePopupGuide, resumeAudio, useLiveValueSource } from '../exercise/stage';
 import { normaliseLocale, TextsProvider, type Locale } from '../i18n';
 import { isDesktopShell, subscribe } from '../ipc/bridge';
 import { IpcClient } from '../ipc/IpcClient';
@@ -90,7 +90,11 @@ const resize = (height: number) =>
 
 export function ReminderHud() {
   const [state, setState] = useState<HudState>(NOTHING);
+  // The run's clock as the view around the stage shows it (cycle, phase),
+  // rendered again at each phase; `liveClock` is drawn at the redraw rate by
+  // the stage, the seconds left and the bar alone.
   const [clock, setClock] = useState<RunClock>(RUN_START);
+  const liveClock = useLiveValueSource<RunClock>(RUN_START);
   const [refusal, setRefusal] = useState<{ message: string; locale: Locale } | null>(null);
   const clockRef = useRef<RunClock>(RUN_START);
   const completedKey = useRef<string | null>(null);
@@ -119,6 +123,7 @@ export function ReminderHud() {
   const setRunClock = (next: RunClock) => {
     clockRef.current = next;
     setClock(next);
+    liveClock.set(next);
   };
 
   const onFetched = useCallback((fetched: ActivePopupPayload | null, reason: FeedReason) => {
@@ -144,6 +149,8 @@ export function ReminderHud() {
       arrivalKey.current = key;
       if (!next.muted && fetched.task.sound !== 'mute') playPresetSound(fetched.task.sound, next.volume);
     });
+    // setRunClock only touches refs, a setter and the live clock, all fixed for the view's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   usePopupFeed({
@@ -177,11 +184,12 @@ export function ReminderHud() {
     clockRef.current = next;
     if (!state.muted) for (const cue of cues) playCue(cue, state.volume);
     if (next.finished) setState((s) => ({ ...s, finished: true }));
+    if (cues.length > 0) setClock(next);
     // A new phase or a new second shows at once; the figure moves at the redraw rate.
     const changed =
       cues.length > 0 || runDisplay(next, routine).secondsLeft !== runDisplay(before, routine).secondsLeft;
     if (!redrawDue && !changed) return false;
-    setClock(next);
+    liveClock.set(next);
     return true;
   });
 
@@ -292,7 +300,6 @@ export function ReminderHud() {
     );
   }
 
-  const shown = runDisplay(clock, routine);
   let body;
   if (state.guideOpen && !state.running && guide) {
     body = (
@@ -317,9 +324,7 @@ export function ReminderHud() {
         privacy={state.privacy}
         routine={routine}
         cycle={clock.cycle}
-        phase={clock.phase}
-        phaseProgress={shown.phaseProgress}
-        secondsLeft={shown.secondsLeft}
+        liveClock={liveClock}
         paused={state.paused}
         onTogglePause={togglePause}
         onDone={() =>

@@ -3,3 +3,4 @@ export { CUE_IDS, guideWithVisuals, normaliseCue, resolvePopupGuide, type PopupG
 export { ExerciseStage, type ExerciseStageProps } from './ExerciseStage';
 export { BUNDLED_MEDIA, isDisplayableMedia, mediaAddress, posterAddress } from './mediaAddress';
 export { playCue, playPresetSound, resumeAudio } from './sounds';
+export { createLiveValue, useLiveValue, useLiveValueSource, type LiveValue } from './liveValue';

@@ -3,7 +3,7 @@
 // the current phase's texts.
 import { NavIcon } from '../../design';
 import type { ExerciseKind, WorkoutGuide, WorkoutRoutine } from '../../exercise';
-import { ExerciseStage } from '../../exercise/stage';
+import { ExerciseStage, useLiveValue, type ExerciseStageProps, type LiveValue } from '../../exercise/stage';
 import { useLocale, useTexts } from '../../i18n';
 
 interface StageCardProps {
@@ -11,7 +11,7 @@ interface StageCardProps {
   guide: WorkoutGuide | null;
   routine: WorkoutRoutine | undefined;
   phaseIndex: number;
-  progress: number;
+  progress: LiveValue<number>;
   privacy: boolean;
   onPrivacy: () => void;
   onPreviewRoutine: (routineId: string) => void;
@@ -55,10 +55,10 @@ export function StageCard({
         className="flex h-[208px] items-center justify-center overflow-hidden rounded-[10px] bg-(--mv-stage-bg)"
         data-phase={phaseIndex}
       >
-        <ExerciseStage
+        <LiveStage
+          progress={progress}
           kind={kind}
           cue={phase?.cue ?? 'contract'}
-          phaseProgress={progress}
           privacyMode={privacy}
           modeId={routine?.id ?? null}
           phaseIndex={phaseIndex}
@@ -100,4 +100,12 @@ export function StageCard({
       )}
     </div>
   );
+}
+
+/** The stage alone renders again as the preview moves. */
+function LiveStage({
+  progress,
+  ...stage
+}: Omit<ExerciseStageProps, 'phaseProgress'> & { progress: LiveValue<number> }) {
+  return <ExerciseStage {...stage} phaseProgress={useLiveValue(progress)} />;
 }

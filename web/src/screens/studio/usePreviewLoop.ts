@@ -3,31 +3,34 @@
 // stopped when the page goes away.
 import { useEffect, useRef, useState } from 'react';
 import type { RoutinePhase } from '../../exercise';
+import { createLiveValue, type LiveValue } from '../../exercise/stage';
 import { REDRAW_INTERVAL_MS } from '../../popup/useFrameClock';
-import { advancePreview, type PreviewPosition } from './studioModel';
+import { advancePreview } from './studioModel';
 
-const START: PreviewPosition = { phase: 0, progress: 0 };
-
-export interface PreviewLoop extends PreviewPosition {
+export interface PreviewLoop {
+  phase: number;
+  /** The progress within the phase, drawn by the stage alone (see LiveValue). */
+  progress: LiveValue<number>;
   /** Back to the first phase, e.g. for another routine or kind. */
   restart: () => void;
 }
 
 /** `routineKey` names the routine shown; a new key starts from its first phase. */
 export function usePreviewLoop(routineKey: string, phases: readonly RoutinePhase[]): PreviewLoop {
-  const [at, setAt] = useState<PreviewPosition & { key: string }>({ ...START, key: routineKey });
+  // Each routine has a progress of its own, so a new one never shows the last one's.
+  const [at, setAt] = useState(() => ({ phase: 0, key: routineKey, progress: createLiveValue(0) }));
   // Another routine starts at its beginning.
   let current = at;
   if (at.key !== routineKey) {
-    current = { ...START, key: routineKey };
+    current = { phase: 0, key: routineKey, progress: createLiveValue(0) };
     setAt(current);
   }
   const running = phases.length > 0;
-  const phase = current.phase;
+  const { phase, progress } = current;
   // The clock outlives the restart at each new phase, so that no frame's time
   // is lost there; another routine starts its clock anew. Time is kept on
-  // every frame, but the view, painted in software, is redrawn only at the
-  // popups' rate: at every frame it cost most of a core while the tab is open.
+  // every frame, but the stage, painted in software, is redrawn only at the
+  // popups' rate, and the tab around it only at a new phase.
   const clock = useRef<{ key: string; time: number; pending: number; drawnAt: number } | null>(null);
 
   useEffect(() => {
@@ -39,16 +42,21 @@ export function usePreviewLoop(routineKey: string, phases: readonly RoutinePhase
         clock.current = { ...c, time: now, pending };
       } else {
         clock.current = { key: routineKey, time: now, pending: 0, drawnAt: now };
-        setAt((p) => (p.key === routineKey ? { ...advancePreview(p, pending, phases), key: p.key } : p));
+        const next = advancePreview({ phase, progress: progress.get() }, pending, phases);
+        progress.set(next.progress);
+        if (next.phase !== phase) setAt((p) => (p.key === routineKey ? { ...p, phase: next.phase } : p));
       }
       frame = requestAnimationFrame(tick);
     });
     return () => cancelAnimationFrame(frame);
-  }, [routineKey, phase, running, phases]);
+  }, [routineKey, phase, running, phases, progress]);
 
   return {
-    phase: current.phase,
-    progress: current.progress,
-    restart: () => setAt({ ...START, key: routineKey }),
+    phase,
+    progress,
+    restart: () => {
+      setAt((p) => ({ ...p, phase: 0 }));
+      progress.set(0);
+    },
   };
 }
