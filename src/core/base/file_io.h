@@ -31,8 +31,8 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// The file's stamp, or none when it cannot be had (no file, or a platform
-// without one, where callers then read the file).
+// The file's stamp, or none when it cannot be had (no file, or no access to
+// its metadata; callers then read the file).
 std::optional<FileStamp> file_stamp(const fs::path& path);
 
 // Paths from and to UTF-8 text (what the page sends, what the program
