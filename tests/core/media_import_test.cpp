@@ -100,6 +100,8 @@ TEST(MediaImport, PathRefusals) {
   make_sparse(tmp / "huge.bin", "", 60'000'000);
   make_sparse(tmp / "big.png", kPngBytes, kMaxOtherMediaBytes + 1);
   make_sparse(tmp / "big.webm", "\x1A\x45\xDF\xA3", kMaxVideoBytes + 1);
+  // Past 4 GiB by a few bytes: a size read in 32 bits would pass for tiny.
+  make_sparse(tmp / "past4g.png", kPngBytes, (std::uint64_t{1} << 32) + 64);
   struct Case {
     const char* path;
     const char* language;
@@ -118,6 +120,7 @@ TEST(MediaImport, PathRefusals) {
       {"big.png", "en", "File exceeds the 15 MB size limit."},
       {"big.png", "zh-CN", "文件体积超出 15 MB 上限，请压缩后上传。"},
       {"big.webm", "en", "File exceeds the 50 MB size limit."},
+      {"past4g.png", "en", "File exceeds the 50 MB size limit."},
   };
   for (const Case& c : cases) {
     auto r = import_user_media_path(tmp / "data", (tmp / c.path).string(), c.language);

@@ -40,7 +40,11 @@ inline int open(const wchar_t* path, int flags, int mode = 0) {
 inline int unlink(const wchar_t* path) { return ::_wunlink(path); }
 // Replaces an existing target, as rename(2) does.
 int rename(const wchar_t* from, const wchar_t* to);
-inline int stat(const wchar_t* path, struct stat* st) { return ::_wstat(path, reinterpret_cast<struct _stat*>(st)); }
+// The build sets _FILE_OFFSET_BITS=64, which makes struct stat the
+// runtime's _stat64: without it a size past 2 GiB reads truncated, and a 4 GiB
+// file can pass for a small one under the import's size limits.
+static_assert(sizeof(static_cast<struct stat*>(nullptr)->st_size) == 8, "build with _FILE_OFFSET_BITS=64");
+inline int stat(const wchar_t* path, struct stat* st) { return ::_wstat64(path, st); }
 // No link is judged as itself: see above.
 inline int lstat(const wchar_t* path, struct stat* st) { return stat(path, st); }
 inline int fsync(int fd) { return ::_commit(fd); }
