@@ -87,7 +87,11 @@ std::string XServer::start(int width, int height) {
   stop();
   display_.clear();
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  auto child = spawn_reporting({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-nocursor"}, 20s);
+  // -noreset: a desktop's X server stays as it is when its last client leaves;
+  // Xvfb would otherwise reset then, and a program started at that moment (a
+  // restart right after a quit) could not open the display.
+  auto child = spawn_reporting(
+      {kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-nocursor", "-noreset"}, 20s);
   if (!child) return {};
   pid_ = child->pid;
   display_ = ":" + child->line;
