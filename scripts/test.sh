@@ -23,8 +23,28 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANITH_TEST
       -DMORVANITH_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
-# The core cross-built for Windows, its tests and the crash test under Wine.
-MV_JOBS=$jobs MV_TEST_JOBS=$test_jobs bash scripts/windows_tests.sh
+# The core cross-built for Windows, its tests and the crash test under Wine,
+# beside the Linux tests and below them in priority: most of the Linux tests'
+# time goes to desktop tests that run one at a time and leave the cores idle.
+windows_log=build/windows_tests.log
+mkdir -p build
+MV_JOBS=$jobs MV_TEST_JOBS=$test_jobs nice -n 10 bash scripts/windows_tests.sh >"$windows_log" 2>&1 &
+windows_pid=$!
+trap 'kill "$windows_pid" 2>/dev/null || true' EXIT
 
-cd build/test
-ctest --output-on-failure -j "$test_jobs" --timeout 600
+linux_log=build/linux_tests.log
+set +e
+(cd build/test && ctest --output-on-failure -j "$test_jobs" --timeout 600) 2>&1 | tee "$linux_log"
+status=${PIPESTATUS[0]}
+set -e
+
+windows_status=0
+wait "$windows_pid" || windows_status=$?
+trap - EXIT
+echo "---- the core on Windows (under Wine) ----"
+cat "$windows_log"
+[ "$windows_status" -eq 0 ] || { echo "the Windows build or its tests failed (status $windows_status)"; status=1; }
+# The Linux tests' summary again, last, where a reader of the log looks.
+echo "---- the Linux tests ----"
+sed -n '/tests passed, /,$p' "$linux_log"
+exit "$status"
